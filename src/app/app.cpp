@@ -1,0 +1,132 @@
+#include "app/app.h"
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "content/scenes.h"
+#include "engine/backend/headless/headless_platform.h"
+#include "engine/backend/sdl/sdl_backend.h"
+#include "engine/input_script.h"
+#include "engine/log.h"
+#include "engine/png.h"
+#include "engine/world.h"
+
+namespace app {
+
+namespace {
+
+bool read_file(const std::filesystem::path& p, std::string& out) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+void write_screenshot(engine::Renderer& r, const std::filesystem::path& file) {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> rgba;
+    if (!r.read_pixels(w, h, rgba)) {
+        engine::log::warning(
+            "Screenshot: [read] the frame could not be read back; no file written");
+        return;
+    }
+    std::string error;
+    if (engine::write_png(file, w, h, rgba, &error))
+        engine::log::info("Screenshot: wrote {} ({}x{})", file.string(), w, h);
+    else
+        engine::log::error("Screenshot: [write] {} could not be written: {}", file.string(), error);
+}
+
+}  // namespace
+
+int run(const Options& options) {
+    // Read the script first: a bad line stops the run before the first frame.
+    std::vector<engine::ScriptCommand> script;
+    if (!options.input.empty()) {
+        std::string text;
+        if (!read_file(options.input, text)) {
+            engine::log::error("Input script: [open] {} cannot be read", options.input.string());
+            return 2;
+        }
+        engine::ScriptError err;
+        auto parsed = engine::parse_input_script(text, err);
+        if (!parsed) {
+            engine::log::error("Input script: [line {}] {}: {}", err.line, options.input.string(),
+                               err.message);
+            return 2;
+        }
+        script = std::move(*parsed);
+    }
+
+    std::unique_ptr<engine::Platform> platform;
+    engine::HeadlessPlatform* headless = nullptr;
+    if (!options.headless) {
+        if (engine::display_available()) {
+            engine::SdlOptions so;
+            so.size = options.size;
+            platform = engine::make_sdl_platform(so);
+        } else {
+            engine::log::info("Display: no display found; running headless");
+        }
+    }
+    if (!platform) {
+        engine::HeadlessOptions ho;
+        ho.size = options.size;
+        auto hp = std::make_unique<engine::HeadlessPlatform>(ho);
+        headless = hp.get();
+        if (!options.screenshot.empty())
+            hp->set_renderer(engine::make_offscreen_renderer(options.size));
+        platform = std::move(hp);
+    }
+
+    engine::WorldOptions wo;
+    wo.seed = options.seed;
+    engine::World world(*platform, wo);
+
+    std::filesystem::path data_dir =
+        options.data_dir.empty() ? default_data_dir() : options.data_dir;
+    std::error_code ec;
+    std::filesystem::create_directories(data_dir, ec);
+    if (ec)
+        engine::log::error(
+            "Save: [data dir] {} cannot be made ({}); progress is kept only until quit",
+            data_dir.string(), ec.message());
+    else
+        world.prefs().open(data_dir / "save.db");
+
+    content::register_scenes(world);
+    const std::string first = options.scene.empty() ? content::first_scene() : options.scene;
+    if (!world.has_scene(first)) {
+        std::string names;
+        for (const auto& n : world.scene_names())
+            names += (names.empty() ? "" : ", ") + n;
+        engine::log::error("Scenes: [unknown] no scene named \"{}\" (scenes: {})", first, names);
+        return 1;
+    }
+    if (!script.empty()) world.set_input_script(std::move(script));
+
+    if (!options.screenshot.empty()) {
+        if (!platform->renderer())
+            engine::log::warning(
+                "Screenshot: [no renderer] no GL context here; {} will not be written",
+                options.screenshot.string());
+        world.on_drawn = [&](engine::Renderer& r) {
+            if (world.time().frame_count() == options.screenshot_frame)
+                write_screenshot(r, options.screenshot);
+        };
+    }
+
+    if (!world.load_scene_now(first)) return 1;
+    (void)headless;
+    while (!world.quit_requested()) {
+        if (options.frames && world.time().frame_count() >= *options.frames) break;
+        world.frame();
+    }
+    world.save_now();
+    return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,679 @@
+#include "engine/backend/sdl/gl_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/backend/sdl/gl_functions.h"
+#include "engine/backend/sdl/meshes.h"
+#include "engine/backend/sdl/text_raster.h"
+#include "engine/log.h"
+
+#ifndef ZB_FONT_FILE
+#define ZB_FONT_FILE "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+#endif
+
+namespace engine {
+
+namespace {
+
+// The shader bodies are valid GLSL 3.30 core and GLSL ES 3.00; only this line differs.
+constexpr const char* kDesktopHeader = "#version 330 core\n";
+constexpr const char* kEsHeader = "#version 300 es\n";
+
+constexpr const char* kMeshVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 u_model_view_projection;
+uniform mat3 u_normal_matrix;
+uniform float u_uv_scale;
+out vec3 v_normal;
+out vec2 v_uv;
+void main() {
+    gl_Position = u_model_view_projection * vec4(a_position, 1.0);
+    v_normal = u_normal_matrix * a_normal;
+    v_uv = a_uv * u_uv_scale;
+}
+)";
+
+constexpr const char* kMeshFragment = R"(
+precision mediump float;
+in vec3 v_normal;
+in vec2 v_uv;
+uniform sampler2D u_texture;
+uniform vec4 u_colour;
+uniform float u_lit;
+uniform vec3 u_to_light;
+uniform vec3 u_light_colour;
+uniform float u_ambient;
+out vec4 o_colour;
+void main() {
+    vec4 base = u_colour * texture(u_texture, v_uv);
+    float diffuse = max(dot(normalize(v_normal), u_to_light), 0.0);
+    vec3 light = vec3(u_ambient) + (1.0 - u_ambient) * diffuse * u_light_colour;
+    o_colour = vec4(mix(base.rgb, base.rgb * light, u_lit), base.a);
+}
+)";
+
+constexpr const char* kScreenVertex = R"(
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_colour;
+uniform vec2 u_screen_size;
+out vec2 v_uv;
+out vec4 v_colour;
+void main() {
+    // Window pixels, top-left origin, to clip space.
+    vec2 ndc = vec2(a_position.x / u_screen_size.x * 2.0 - 1.0,
+                    1.0 - a_position.y / u_screen_size.y * 2.0);
+    gl_Position = vec4(ndc, 0.0, 1.0);
+    v_uv = a_uv;
+    v_colour = a_colour;
+}
+)";
+
+constexpr const char* kScreenFragment = R"(
+precision mediump float;
+in vec2 v_uv;
+in vec4 v_colour;
+uniform sampler2D u_texture;
+out vec4 o_colour;
+void main() {
+    o_colour = v_colour * texture(u_texture, v_uv);
+}
+)";
+
+// Text images not drawn for this many frames are dropped, and the cache never holds more
+// than kMaxCachedTexts; a HUD shows a few dozen strings, a store screen about a hundred.
+constexpr std::uint64_t kTextMaxAgeFrames = 600;
+constexpr std::size_t kMaxCachedTexts = 512;
+constexpr std::uint64_t kEvictEveryFrames = 60;
+
+struct ScreenVertex {
+    glm::vec2 position;
+    glm::vec2 uv;
+    glm::vec4 colour;
+};
+
+struct TextKey {
+    std::string text;
+    int pixel_size = 0;
+    int wrap_width = 0;
+    LineAlign align = LineAlign::left;
+    bool bold = false;
+    bool operator==(const TextKey&) const = default;
+};
+
+struct TextKeyHash {
+    std::size_t operator()(const TextKey& k) const {
+        std::size_t h = std::hash<std::string>()(k.text);
+        const std::size_t extra = std::size_t(k.pixel_size) * 1000003u ^
+                                  std::size_t(k.wrap_width) * 7919u ^
+                                  (std::size_t(k.align) << 1) ^ std::size_t(k.bold);
+        return h ^ (extra + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
+    }
+};
+
+struct TextEntry {
+    GLuint texture = 0;  // 0: nothing visible (blank text), kept so it is not retried each frame
+    int width = 0, height = 0;
+    std::uint64_t last_used = 0;
+};
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ebo = 0;
+    GLsizei index_count = 0;
+};
+
+struct GpuTexture {
+    GLuint id = 0;
+    std::uint32_t version = 0;
+    std::string name;
+    int width = 0, height = 0;
+};
+
+float fraction_h(TextAlign a) {
+    switch (a) {
+        case TextAlign::top_left:
+        case TextAlign::left:
+        case TextAlign::bottom_left:
+            return 0.0f;
+        case TextAlign::top:
+        case TextAlign::centre:
+        case TextAlign::bottom:
+            return 0.5f;
+        default:
+            return 1.0f;
+    }
+}
+
+float fraction_v(TextAlign a) {
+    switch (a) {
+        case TextAlign::top_left:
+        case TextAlign::top:
+        case TextAlign::top_right:
+            return 0.0f;
+        case TextAlign::left:
+        case TextAlign::centre:
+        case TextAlign::right:
+            return 0.5f;
+        default:
+            return 1.0f;
+    }
+}
+
+LineAlign line_align(TextAlign a) {
+    const float f = fraction_h(a);
+    return f == 0.0f ? LineAlign::left : (f == 0.5f ? LineAlign::centre : LineAlign::right);
+}
+
+}  // namespace
+
+struct GlRenderer::Impl {
+    gl::Functions gl;
+    bool gles = false;
+    Stats stats;
+    std::uint64_t frame_index = 0;
+    glm::ivec2 last_size{0};
+    bool have_frame = false;
+    bool reported_gl_error = false;
+
+    GLuint mesh_program = 0, screen_program = 0;
+    struct {
+        GLint mvp, normal_matrix, uv_scale, texture, colour, lit, to_light, light_colour, ambient;
+    } mesh_u{};
+    struct {
+        GLint screen_size, texture;
+    } screen_u{};
+
+    GpuMesh meshes[4];
+    GLuint screen_vao = 0, screen_vbo = 0;
+    GLuint white_texture = 0;
+    GLuint repeat_sampler = 0;  // meshes: textures tile by uv_scale
+    GLuint clamp_sampler = 0;   // sprites: no bleeding from the far edge of an atlas cell
+    GLuint text_sampler = 0;    // text images have no mipmaps
+    std::unordered_map<TextureId, GpuTexture> textures;
+    std::unordered_map<TextKey, TextEntry, TextKeyHash> texts;
+    TextRaster raster{ZB_FONT_FILE};
+
+    std::vector<ScreenVertex> batch;
+    GLuint batch_texture = 0, batch_sampler = 0;
+
+    ~Impl() {
+        if (!gl.DeleteTextures) return;  // functions never loaded: nothing was made
+        for (auto& [key, t] : texts)
+            if (t.texture) gl.DeleteTextures(1, &t.texture);
+        for (auto& [id, t] : textures)
+            if (t.id) gl.DeleteTextures(1, &t.id);
+        if (white_texture) gl.DeleteTextures(1, &white_texture);
+        for (GLuint s : {repeat_sampler, clamp_sampler, text_sampler})
+            if (s) gl.DeleteSamplers(1, &s);
+        for (GpuMesh& m : meshes) {
+            if (m.vbo) gl.DeleteBuffers(1, &m.vbo);
+            if (m.ebo) gl.DeleteBuffers(1, &m.ebo);
+            if (m.vao) gl.DeleteVertexArrays(1, &m.vao);
+        }
+        if (screen_vbo) gl.DeleteBuffers(1, &screen_vbo);
+        if (screen_vao) gl.DeleteVertexArrays(1, &screen_vao);
+        if (mesh_program) gl.DeleteProgram(mesh_program);
+        if (screen_program) gl.DeleteProgram(screen_program);
+    }
+
+    GLuint compile(GLenum type, const char* body, std::string* error) {
+        const char* sources[2] = {gles ? kEsHeader : kDesktopHeader, body};
+        GLuint s = gl.CreateShader(type);
+        gl.ShaderSource(s, 2, sources, nullptr);
+        gl.CompileShader(s);
+        GLint ok = 0;
+        gl.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log_text[1024] = {};
+            gl.GetShaderInfoLog(s, sizeof log_text, nullptr, log_text);
+            *error = std::string("shader does not compile: ") + log_text;
+            gl.DeleteShader(s);
+            return 0;
+        }
+        return s;
+    }
+
+    GLuint link(const char* vertex, const char* fragment, std::string* error) {
+        GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
+        if (!vs) return 0;
+        GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
+        if (!fs) {
+            gl.DeleteShader(vs);
+            return 0;
+        }
+        GLuint p = gl.CreateProgram();
+        gl.AttachShader(p, vs);
+        gl.AttachShader(p, fs);
+        gl.LinkProgram(p);
+        gl.DeleteShader(vs);
+        gl.DeleteShader(fs);
+        GLint ok = 0;
+        gl.GetProgramiv(p, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log_text[1024] = {};
+            gl.GetProgramInfoLog(p, sizeof log_text, nullptr, log_text);
+            *error = std::string("shaders do not link: ") + log_text;
+            gl.DeleteProgram(p);
+            return 0;
+        }
+        return p;
+    }
+
+    GLuint make_sampler(GLint wrap, GLint min_filter) {
+        GLuint s = 0;
+        gl.GenSamplers(1, &s);
+        gl.SamplerParameteri(s, GL_TEXTURE_WRAP_S, wrap);
+        gl.SamplerParameteri(s, GL_TEXTURE_WRAP_T, wrap);
+        gl.SamplerParameteri(s, GL_TEXTURE_MIN_FILTER, min_filter);
+        gl.SamplerParameteri(s, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        return s;
+    }
+
+    void upload_mesh(MeshKind kind) {
+        const MeshData data = make_unit_mesh(kind);
+        GpuMesh& m = meshes[int(kind)];
+        gl.GenVertexArrays(1, &m.vao);
+        gl.BindVertexArray(m.vao);
+        gl.GenBuffers(1, &m.vbo);
+        gl.BindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(MeshVertex)),
+                      data.vertices.data(), GL_STATIC_DRAW);
+        gl.GenBuffers(1, &m.ebo);
+        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+        gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(std::uint16_t)),
+                      data.indices.data(), GL_STATIC_DRAW);
+        const auto stride = GLsizei(sizeof(MeshVertex));
+        gl.EnableVertexAttribArray(0);
+        gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                               reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
+        gl.EnableVertexAttribArray(1);
+        gl.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                               reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+        gl.EnableVertexAttribArray(2);
+        gl.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                               reinterpret_cast<const void*>(offsetof(MeshVertex, uv)));
+        m.index_count = GLsizei(data.indices.size());
+        gl.BindVertexArray(0);
+    }
+
+    bool init(std::string* error) {
+        const auto* version = reinterpret_cast<const char*>(gl.GetString(GL_VERSION));
+        gles = version && std::strncmp(version, "OpenGL ES", 9) == 0;
+        stats.gles = gles;
+
+        mesh_program = link(kMeshVertex, kMeshFragment, error);
+        screen_program = link(kScreenVertex, kScreenFragment, error);
+        if (!mesh_program || !screen_program) return false;
+        auto mu = [&](const char* n) { return gl.GetUniformLocation(mesh_program, n); };
+        mesh_u = {mu("u_model_view_projection"), mu("u_normal_matrix"), mu("u_uv_scale"),
+                  mu("u_texture"), mu("u_colour"), mu("u_lit"), mu("u_to_light"),
+                  mu("u_light_colour"), mu("u_ambient")};
+        screen_u = {gl.GetUniformLocation(screen_program, "u_screen_size"),
+                    gl.GetUniformLocation(screen_program, "u_texture")};
+        gl.UseProgram(mesh_program);
+        gl.Uniform1i(mesh_u.texture, 0);
+        gl.UseProgram(screen_program);
+        gl.Uniform1i(screen_u.texture, 0);
+        gl.UseProgram(0);
+
+        for (MeshKind k : {MeshKind::box, MeshKind::plane, MeshKind::capsule, MeshKind::sphere})
+            upload_mesh(k);
+
+        gl.GenVertexArrays(1, &screen_vao);
+        gl.BindVertexArray(screen_vao);
+        gl.GenBuffers(1, &screen_vbo);
+        gl.BindBuffer(GL_ARRAY_BUFFER, screen_vbo);
+        const auto stride = GLsizei(sizeof(ScreenVertex));
+        gl.EnableVertexAttribArray(0);
+        gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
+                               reinterpret_cast<const void*>(offsetof(ScreenVertex, position)));
+        gl.EnableVertexAttribArray(1);
+        gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                               reinterpret_cast<const void*>(offsetof(ScreenVertex, uv)));
+        gl.EnableVertexAttribArray(2);
+        gl.VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                               reinterpret_cast<const void*>(offsetof(ScreenVertex, colour)));
+        gl.BindVertexArray(0);
+
+        // Plain colour draws sample this, so one shader serves textured and untextured draws.
+        const std::uint8_t white[4] = {255, 255, 255, 255};
+        gl.GenTextures(1, &white_texture);
+        gl.BindTexture(GL_TEXTURE_2D, white_texture);
+        gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+
+        repeat_sampler = make_sampler(GL_REPEAT, GL_LINEAR_MIPMAP_LINEAR);
+        clamp_sampler = make_sampler(GL_CLAMP_TO_EDGE, GL_LINEAR_MIPMAP_LINEAR);
+        text_sampler = make_sampler(GL_CLAMP_TO_EDGE, GL_LINEAR);
+
+        if (GLenum e = gl.GetError(); e != GL_NO_ERROR) {
+            *error = fmt::format("OpenGL error 0x{:x} while setting up", e);
+            return false;
+        }
+        return true;
+    }
+
+    GLuint texture_for(TextureId id, const Textures& all) {
+        if (id == kNoTexture) return white_texture;
+        const Texture* t = all.get(id);
+        if (!t || t->width <= 0 || t->height <= 0 ||
+            t->rgba.size() != std::size_t(t->width) * std::size_t(t->height) * 4)
+            return white_texture;
+        GpuTexture& g = textures[id];
+        if (!g.id) gl.GenTextures(1, &g.id);
+        // The name and size guard against a new Textures table reusing ids with equal versions.
+        if (g.version != t->version || g.name != t->name || g.width != t->width ||
+            g.height != t->height) {
+            gl.BindTexture(GL_TEXTURE_2D, g.id);
+            gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA,
+                          GL_UNSIGNED_BYTE, t->rgba.data());
+            gl.GenerateMipmap(GL_TEXTURE_2D);
+            g.version = t->version;
+            g.name = t->name;
+            g.width = t->width;
+            g.height = t->height;
+            ++stats.texture_uploads;
+        }
+        return g.id;
+    }
+
+    const TextEntry& text_entry(const ScreenDraw& d) {
+        TextKey key{d.text, std::clamp(int(std::lround(d.font_px)), 1, 512),
+                    d.rect.w > 0 ? int(std::ceil(d.rect.w)) : 0, line_align(d.align), d.bold};
+        auto it = texts.find(key);
+        if (it == texts.end()) {
+            TextEntry e;
+            TextImage image;
+            if (raster.render(key.text, key.pixel_size, key.bold, key.wrap_width, key.align,
+                              image)) {
+                gl.GenTextures(1, &e.texture);
+                gl.BindTexture(GL_TEXTURE_2D, e.texture);
+                gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+                gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA,
+                              GL_UNSIGNED_BYTE, image.rgba.data());
+                e.width = image.width;
+                e.height = image.height;
+                ++stats.text_uploads;
+            }
+            it = texts.emplace(std::move(key), e).first;
+        }
+        it->second.last_used = frame_index;
+        return it->second;
+    }
+
+    void evict_texts() {
+        if (texts.size() <= kMaxCachedTexts && frame_index % kEvictEveryFrames != 0) return;
+        auto drop = [&](auto it) {
+            if (it->second.texture) gl.DeleteTextures(1, &it->second.texture);
+            return texts.erase(it);
+        };
+        for (auto it = texts.begin(); it != texts.end();) {
+            it = frame_index - it->second.last_used > kTextMaxAgeFrames ? drop(it) : std::next(it);
+        }
+        if (texts.size() <= kMaxCachedTexts) return;
+        std::vector<std::uint64_t> ages;
+        ages.reserve(texts.size());
+        for (auto& [k, e] : texts) ages.push_back(e.last_used);
+        std::nth_element(ages.begin(), ages.begin() + std::ptrdiff_t(texts.size() - kMaxCachedTexts),
+                         ages.end());
+        const std::uint64_t cutoff = ages[texts.size() - kMaxCachedTexts];
+        for (auto it = texts.begin(); it != texts.end();) {
+            // Never drop what this frame drew, even when a frame shows more than the cap.
+            const bool old = it->second.last_used < cutoff && it->second.last_used != frame_index;
+            it = old ? drop(it) : std::next(it);
+        }
+    }
+
+    void flush_batch() {
+        if (batch.empty()) return;
+        gl.BindTexture(GL_TEXTURE_2D, batch_texture);
+        gl.BindSampler(0, batch_sampler);
+        gl.BindBuffer(GL_ARRAY_BUFFER, screen_vbo);
+        gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch.size() * sizeof(ScreenVertex)),
+                      batch.data(), GL_STREAM_DRAW);
+        gl.DrawArrays(GL_TRIANGLES, 0, GLsizei(batch.size()));
+        ++stats.draw_calls;
+        batch.clear();
+    }
+
+    void add_quad(GLuint texture, GLuint sampler, const Rect& r, glm::vec4 uv, Colour colour,
+                  float rotation_degrees, glm::vec2 pivot) {
+        if (texture != batch_texture || sampler != batch_sampler) {
+            flush_batch();
+            batch_texture = texture;
+            batch_sampler = sampler;
+        }
+        glm::vec2 p[4] = {{r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}};
+        const glm::vec2 t[4] = {{uv.x, uv.y}, {uv.z, uv.y}, {uv.z, uv.w}, {uv.x, uv.w}};
+        if (rotation_degrees != 0.0f) {
+            // With y pointing down, this standard rotation turns clockwise on screen.
+            const float a = glm::radians(rotation_degrees);
+            const float c = std::cos(a), s = std::sin(a);
+            for (glm::vec2& q : p) {
+                const glm::vec2 d = q - pivot;
+                q = pivot + glm::vec2(c * d.x - s * d.y, s * d.x + c * d.y);
+            }
+        }
+        for (int i : {0, 1, 2, 0, 2, 3}) batch.push_back({p[i], t[i], colour});
+    }
+
+    void draw_camera(const CameraDraw& cam, const FrameDraw& frame, const Textures& all,
+                     glm::ivec2 size) {
+        const int x0 = std::clamp(int(std::lround(cam.viewport.x * size.x)), 0, size.x);
+        const int x1 = std::clamp(int(std::lround((cam.viewport.x + cam.viewport.w) * size.x)), 0, size.x);
+        const int top = std::clamp(int(std::lround(cam.viewport.y * size.y)), 0, size.y);
+        const int bottom = std::clamp(int(std::lround((cam.viewport.y + cam.viewport.h) * size.y)), 0, size.y);
+        if (x1 <= x0 || bottom <= top) return;
+        // GL counts rows from the bottom.
+        const int gl_y = size.y - bottom;
+        gl.Enable(GL_SCISSOR_TEST);  // a clear ignores the viewport; the scissor keeps it inside
+        gl.Scissor(x0, gl_y, x1 - x0, bottom - top);
+        gl.Viewport(x0, gl_y, x1 - x0, bottom - top);
+        gl.DepthMask(GL_TRUE);
+        if (cam.clear_colour_buffer) {
+            gl.ClearColor(cam.clear_colour.r, cam.clear_colour.g, cam.clear_colour.b,
+                          cam.clear_colour.a);
+            gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        } else {
+            gl.Clear(GL_DEPTH_BUFFER_BIT);
+        }
+
+        gl.Enable(GL_DEPTH_TEST);
+        gl.DepthFunc(GL_LESS);
+        gl.Enable(GL_CULL_FACE);
+        gl.CullFace(GL_BACK);
+        gl.FrontFace(GL_CCW);
+        gl.UseProgram(mesh_program);
+        glm::vec3 to_light = -frame.light.direction;
+        to_light = glm::length(to_light) > 1e-6f ? glm::normalize(to_light) : glm::vec3(0, 1, 0);
+        gl.Uniform3f(mesh_u.to_light, to_light.x, to_light.y, to_light.z);
+        gl.Uniform3f(mesh_u.light_colour, frame.light.colour.r, frame.light.colour.g,
+                     frame.light.colour.b);
+        gl.Uniform1f(mesh_u.ambient, std::clamp(frame.light.ambient, 0.0f, 1.0f));
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindSampler(0, repeat_sampler);
+
+        const glm::mat4 view_projection = cam.projection * cam.view;
+        GLuint bound_texture = 0;
+        int bound_mesh = -1;
+        auto draw_mesh = [&](const MeshDraw& m) {
+            const int kind = int(m.mesh);
+            if (kind < 0 || kind >= 4) return;
+            const glm::mat4 mvp = view_projection * m.model;
+            const glm::mat3 normal_matrix = glm::inverseTranspose(glm::mat3(m.model));
+            gl.UniformMatrix4fv(mesh_u.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
+            gl.UniformMatrix3fv(mesh_u.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
+            gl.Uniform1f(mesh_u.uv_scale, m.uv_scale);
+            gl.Uniform4f(mesh_u.colour, m.colour.r, m.colour.g, m.colour.b, m.colour.a);
+            gl.Uniform1f(mesh_u.lit, m.unlit ? 0.0f : 1.0f);
+            const GLuint tex = texture_for(m.texture, all);
+            if (tex != bound_texture) {
+                gl.BindTexture(GL_TEXTURE_2D, tex);
+                bound_texture = tex;
+            }
+            if (kind != bound_mesh) {
+                gl.BindVertexArray(meshes[kind].vao);
+                bound_mesh = kind;
+            }
+            gl.DrawElements(GL_TRIANGLES, meshes[kind].index_count, GL_UNSIGNED_SHORT, nullptr);
+            ++stats.draw_calls;
+        };
+
+        // Opaque first; see-through meshes after, blended, without hiding what lies behind them.
+        gl.Disable(GL_BLEND);
+        for (const MeshDraw& m : frame.meshes)
+            if ((m.layer_bit & cam.culling_mask) && m.colour.a >= 1.0f) draw_mesh(m);
+        bool any_translucent = false;
+        for (const MeshDraw& m : frame.meshes) {
+            if (!(m.layer_bit & cam.culling_mask) || m.colour.a >= 1.0f) continue;
+            if (!any_translucent) {
+                any_translucent = true;
+                gl.Enable(GL_BLEND);
+                gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                     GL_ONE_MINUS_SRC_ALPHA);
+                gl.DepthMask(GL_FALSE);
+            }
+            draw_mesh(m);
+        }
+        gl.DepthMask(GL_TRUE);
+        gl.Disable(GL_BLEND);
+        gl.BindVertexArray(0);
+        gl.Disable(GL_SCISSOR_TEST);
+    }
+
+    void draw_screen(const FrameDraw& frame, const Textures& all, glm::ivec2 size) {
+        if (frame.screen.empty()) return;
+        gl.Viewport(0, 0, size.x, size.y);
+        gl.Disable(GL_DEPTH_TEST);
+        gl.Disable(GL_CULL_FACE);
+        gl.Enable(GL_BLEND);
+        gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        gl.UseProgram(screen_program);
+        // The engine lays out in the size it was told; if the window has just been resized, the
+        // picture scales for a frame rather than landing in the wrong place.
+        const glm::vec2 layout = (frame.screen_size.x > 0 && frame.screen_size.y > 0)
+                                     ? glm::vec2(frame.screen_size)
+                                     : glm::vec2(size);
+        gl.Uniform2f(screen_u.screen_size, layout.x, layout.y);
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindVertexArray(screen_vao);
+        batch_texture = 0;
+        batch_sampler = 0;
+        for (const ScreenDraw& d : frame.screen) {
+            if (d.kind == ScreenDraw::Kind::quad) {
+                add_quad(texture_for(d.texture, all), clamp_sampler, d.rect, d.uv, d.colour,
+                         d.rotation_degrees, d.pivot);
+                continue;
+            }
+            if (d.text.empty()) continue;
+            const TextEntry& e = text_entry(d);
+            if (!e.texture) continue;
+            const float x = std::round(d.rect.x + (d.rect.w - float(e.width)) * fraction_h(d.align));
+            const float y = std::round(d.rect.y + (d.rect.h - float(e.height)) * fraction_v(d.align));
+            add_quad(e.texture, text_sampler, Rect{x, y, float(e.width), float(e.height)},
+                     {0, 0, 1, 1}, d.colour, d.rotation_degrees, d.pivot);
+        }
+        flush_batch();
+        gl.BindVertexArray(0);
+        gl.BindSampler(0, 0);
+        gl.Disable(GL_BLEND);
+    }
+};
+
+GlRenderer::GlRenderer(std::unique_ptr<GlSurface> surface, std::unique_ptr<Impl> impl)
+    : surface_(std::move(surface)), impl_(std::move(impl)) {}
+
+GlRenderer::~GlRenderer() {
+    surface_->make_current();  // GL objects are deleted in the context that made them
+    impl_.reset();
+    surface_.reset();
+}
+
+std::unique_ptr<GlRenderer> GlRenderer::create(std::unique_ptr<GlSurface> surface,
+                                               ProcLoader loader, std::string* error) {
+    if (!surface) {
+        if (error) *error = "no surface to draw on";
+        return nullptr;
+    }
+    std::string reason;
+    auto impl = std::make_unique<Impl>();
+    std::string missing;
+    if (!impl->gl.load(loader, &missing)) {
+        if (error) *error = "the OpenGL context has no " + missing;
+        impl->gl = {};  // nothing was created, so nothing to delete
+        return nullptr;
+    }
+    if (!impl->init(&reason)) {
+        if (error) *error = reason;
+        return nullptr;
+    }
+    return std::unique_ptr<GlRenderer>(new GlRenderer(std::move(surface), std::move(impl)));
+}
+
+void GlRenderer::draw(const FrameDraw& frame, const Textures& textures) {
+    Impl& r = *impl_;
+    surface_->make_current();
+    const glm::ivec2 size = surface_->drawable_size();
+    if (size.x <= 0 || size.y <= 0) return;  // minimised
+    ++r.frame_index;
+    ++r.stats.frames;
+    r.stats.draw_calls = 0;
+    auto& gl = r.gl;
+
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.Viewport(0, 0, size.x, size.y);
+    gl.DepthMask(GL_TRUE);
+    gl.ClearColor(0, 0, 0, 1);  // what no camera covers is black, never last frame's picture
+    gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    std::vector<const CameraDraw*> cameras;
+    cameras.reserve(frame.cameras.size());
+    for (const CameraDraw& c : frame.cameras) cameras.push_back(&c);
+    std::stable_sort(cameras.begin(), cameras.end(),
+                     [](const CameraDraw* a, const CameraDraw* b) { return a->depth < b->depth; });
+    for (const CameraDraw* c : cameras) r.draw_camera(*c, frame, textures, size);
+    r.draw_screen(frame, textures, size);
+    gl.UseProgram(0);
+    r.evict_texts();
+    r.stats.cached_texts = r.texts.size();
+    r.last_size = size;
+    r.have_frame = true;
+
+    if (GLenum e = gl.GetError(); e != GL_NO_ERROR && !r.reported_gl_error) {
+        r.reported_gl_error = true;  // once: a broken driver would otherwise fill the log
+        log::warning("Renderer: OpenGL error 0x{:x} while drawing a frame", e);
+    }
+}
+
+bool GlRenderer::read_pixels(int& width, int& height, std::vector<std::uint8_t>& rgba) {
+    Impl& r = *impl_;
+    if (!r.have_frame) return false;
+    surface_->make_current();
+    const glm::ivec2 size = r.last_size;
+    std::vector<std::uint8_t> pixels(std::size_t(size.x) * size.y * 4);
+    r.gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    r.gl.ReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    if (r.gl.GetError() != GL_NO_ERROR) return false;
+    // GL's first row is the bottom one.
+    const std::size_t stride = std::size_t(size.x) * 4;
+    rgba.resize(pixels.size());
+    for (int y = 0; y < size.y; ++y)
+        std::memcpy(&rgba[std::size_t(y) * stride], &pixels[std::size_t(size.y - 1 - y) * stride],
+                    stride);
+    width = size.x;
+    height = size.y;
+    return true;
+}
+
+const GlRenderer::Stats& GlRenderer::stats() const { return impl_->stats; }
+
+}  // namespace engine

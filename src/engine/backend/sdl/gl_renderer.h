@@ -1,0 +1,57 @@
+// Draws a FrameDraw with OpenGL 3.3 core (or ES 3.0 on phones, same code with another shader
+// header): cameras by depth with a lit shader, then the screen list with alpha blending.
+// The window and the offscreen screenshot path both use this class.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "engine/draw_list.h"
+
+namespace engine {
+
+// Where the renderer draws: the default framebuffer of a GL context that is current on this
+// thread. Owned by the renderer so that it outlives every GL object the renderer deletes.
+class GlSurface {
+public:
+    virtual ~GlSurface() = default;
+    virtual glm::ivec2 drawable_size() const = 0;
+    // Several offscreen renderers may live at once (tests); each draws in its own context.
+    virtual void make_current() {}
+};
+
+class GlRenderer final : public Renderer {
+public:
+    struct Stats {
+        std::uint64_t frames = 0;
+        std::uint64_t texture_uploads = 0;  // engine textures, first time and on each new version
+        std::uint64_t text_uploads = 0;     // text images rasterised and sent to the GPU
+        std::size_t cached_texts = 0;
+        int draw_calls = 0;  // in the last frame
+        bool gles = false;   // running on an OpenGL ES context
+    };
+
+    using ProcLoader = void* (*)(const char* name);
+
+    // Null with the reason in `error` when the context lacks a function or a shader fails.
+    static std::unique_ptr<GlRenderer> create(std::unique_ptr<GlSurface> surface,
+                                              ProcLoader loader, std::string* error);
+    ~GlRenderer() override;
+
+    void draw(const FrameDraw& frame, const Textures& textures) override;
+    // Reads the back buffer: call after draw() and before the window presents.
+    bool read_pixels(int& width, int& height, std::vector<std::uint8_t>& rgba) override;
+
+    const Stats& stats() const;
+
+private:
+    struct Impl;
+    GlRenderer(std::unique_ptr<GlSurface> surface, std::unique_ptr<Impl> impl);
+    std::unique_ptr<GlSurface> surface_;
+    std::unique_ptr<Impl> impl_;  // declared after surface_, so GL objects go first
+};
+
+}  // namespace engine

@@ -1,0 +1,108 @@
+#include "engine/backend/sdl/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/backend/sdl/gl_window.h"
+#include "engine/backend/sdl/offscreen.h"
+#include "engine/backend/sdl/sdl_platform.h"
+#include "engine/log.h"
+
+namespace engine {
+
+namespace {
+
+bool env_set(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// Owns the hidden window whose pbuffer the offscreen renderer draws into.
+class OffscreenSurface final : public GlSurface {
+public:
+    ~OffscreenSurface() override {
+        destroy_gl_window(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // Let a later window in this process pick its own driver again.
+        if (own_hint && !SDL_WasInit(SDL_INIT_VIDEO)) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    }
+    glm::ivec2 drawable_size() const override {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window.window, &w, &h);
+        return {w, h};
+    }
+    void make_current() override { SDL_GL_MakeCurrent(window.window, window.context); }
+
+    GlWindow window;
+    bool own_hint = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> make_sdl_platform(const SdlOptions& options) {
+    std::string error;
+    auto platform = SdlPlatform::create(options, error);
+    if (!platform) log::error("Window: cannot open a window ({})", error);
+    return platform;
+}
+
+std::unique_ptr<GlRenderer> make_offscreen_gl_renderer(glm::ivec2 size, OffscreenApi api) {
+    if (size.x <= 0 || size.y <= 0 || size.x > 16384 || size.y > 16384) {
+        log::warning("Offscreen rendering: bad size {}x{}", size.x, size.y);
+        return nullptr;
+    }
+    bool own_hint = false;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver || std::strcmp(driver, "offscreen") != 0) {
+            log::warning("Offscreen rendering: unavailable while the {} video driver is in use",
+                         driver ? driver : "?");
+            return nullptr;
+        }
+    } else {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+        own_hint = true;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        log::warning("Offscreen rendering: unavailable ({})", SDL_GetError());
+        if (own_hint) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        return nullptr;
+    }
+    auto surface = std::make_unique<OffscreenSurface>();
+    surface->own_hint = own_hint;
+    std::string error;
+    const GlApi gl_api = api == OffscreenApi::gles ? GlApi::es_30 : GlApi::desktop_core_33;
+    if (!create_gl_window("Zone Breach offscreen", size, SDL_WINDOW_HIDDEN, gl_api,
+                          surface->window, error)) {
+        log::warning("Offscreen rendering: unavailable ({})", error);
+        return nullptr;
+    }
+    auto renderer = GlRenderer::create(std::move(surface), SDL_GL_GetProcAddress, &error);
+    if (!renderer) log::warning("Offscreen rendering: unavailable ({})", error);
+    return renderer;
+}
+
+std::unique_ptr<Renderer> make_offscreen_renderer(glm::ivec2 size) {
+    return make_offscreen_gl_renderer(size, OffscreenApi::desktop);
+}
+
+bool display_available() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY")) return false;
+#endif
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        // Already up: a window exists, or this process renders offscreen and has no display.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    // Neither of these shows anything to a player.
+    const bool ok = driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return ok;
+}
+
+}  // namespace engine

@@ -1,0 +1,355 @@
+#include "engine/backend/sdl/sdl_platform.h"
+
+#include <algorithm>
+
+#include "engine/log.h"
+
+namespace engine {
+
+namespace {
+
+constexpr double kMaxFrameSeconds = 0.1;  // after a stall the game steps 0.1 s, not a leap
+
+class WindowSurface final : public GlSurface {
+public:
+    explicit WindowSurface(SDL_Window* w, SDL_GLContext c) : window_(w), context_(c) {}
+    glm::ivec2 drawable_size() const override {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window_, &w, &h);
+        return {w, h};
+    }
+    void make_current() override { SDL_GL_MakeCurrent(window_, context_); }
+
+private:
+    SDL_Window* window_;
+    SDL_GLContext context_;
+};
+
+bool map_key(SDL_Scancode code, Key& out) {
+    // Scancodes, so WASD keeps its place on any keyboard layout.
+    switch (code) {
+        case SDL_SCANCODE_ESCAPE:
+        case SDL_SCANCODE_AC_BACK:
+            out = Key::back;
+            return true;
+        case SDL_SCANCODE_HOME:
+        case SDL_SCANCODE_AC_HOME:
+            out = Key::home;
+            return true;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+            out = Key::enter;
+            return true;
+        case SDL_SCANCODE_SPACE: out = Key::space; return true;
+        case SDL_SCANCODE_TAB: out = Key::tab; return true;
+        case SDL_SCANCODE_LSHIFT: out = Key::left_shift; return true;
+        case SDL_SCANCODE_LCTRL: out = Key::left_ctrl; return true;
+        case SDL_SCANCODE_W: out = Key::w; return true;
+        case SDL_SCANCODE_A: out = Key::a; return true;
+        case SDL_SCANCODE_S: out = Key::s; return true;
+        case SDL_SCANCODE_D: out = Key::d; return true;
+        case SDL_SCANCODE_C: out = Key::c; return true;
+        case SDL_SCANCODE_E: out = Key::e; return true;
+        case SDL_SCANCODE_F: out = Key::f; return true;
+        case SDL_SCANCODE_G: out = Key::g; return true;
+        case SDL_SCANCODE_Q: out = Key::q; return true;
+        case SDL_SCANCODE_R: out = Key::r; return true;
+        case SDL_SCANCODE_X: out = Key::x; return true;
+        case SDL_SCANCODE_Z: out = Key::z; return true;
+        case SDL_SCANCODE_UP: out = Key::up; return true;
+        case SDL_SCANCODE_DOWN: out = Key::down; return true;
+        case SDL_SCANCODE_LEFT: out = Key::left; return true;
+        case SDL_SCANCODE_RIGHT: out = Key::right; return true;
+        case SDL_SCANCODE_1: out = Key::n1; return true;
+        case SDL_SCANCODE_2: out = Key::n2; return true;
+        case SDL_SCANCODE_3: out = Key::n3; return true;
+        default:
+            return false;
+    }
+}
+
+int engine_button(Uint8 sdl_button) {
+    switch (sdl_button) {
+        case SDL_BUTTON_LEFT: return 0;
+        case SDL_BUTTON_MIDDLE: return 1;
+        case SDL_BUTTON_RIGHT: return 2;
+        default: return -1;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options, std::string& error) {
+    if (options.size.x <= 0 || options.size.y <= 0) {
+        error = "bad window size " + std::to_string(options.size.x) + "x" +
+                std::to_string(options.size.y);
+        return nullptr;
+    }
+    // Android's back button arrives as a key instead of closing the app.
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    std::unique_ptr<SdlPlatform> p(new SdlPlatform());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    p->video_started_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::string_view(driver) == "dummy") {
+        error = "the dummy video driver has no OpenGL";
+        return nullptr;
+    }
+
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
+    if (!create_gl_window(options.title, options.size, flags, native_gl_api(), p->window_, error))
+        return nullptr;
+    if (options.vsync) {
+        // Adaptive sync where the driver has it, else plain vsync, else none: never an error.
+        if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    } else {
+        SDL_GL_SetSwapInterval(0);
+    }
+
+    std::string gl_error;
+    p->renderer_ = GlRenderer::create(
+        std::make_unique<WindowSurface>(p->window_.window, p->window_.context),
+        SDL_GL_GetProcAddress, &gl_error);
+    if (!p->renderer_) {
+        error = "OpenGL: " + gl_error;
+        return nullptr;
+    }
+    p->audio_ = std::make_unique<SdlAudio>();
+
+    SDL_GetEventFilter(&p->previous_filter_, &p->previous_filter_data_);
+    SDL_SetEventFilter(&SdlPlatform::event_filter, p.get());
+    p->filter_installed_ = true;
+    p->last_counter_ = SDL_GetPerformanceCounter();
+    return p;
+}
+
+SdlPlatform::~SdlPlatform() {
+    if (filter_installed_) SDL_SetEventFilter(previous_filter_, previous_filter_data_);
+    audio_.reset();
+    renderer_.reset();  // while its context still exists
+    destroy_gl_window(window_);
+    if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+int SDLCALL SdlPlatform::event_filter(void* self_ptr, SDL_Event* event) {
+    auto* self = static_cast<SdlPlatform*>(self_ptr);
+    switch (event->type) {
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERBACKGROUND:
+            self->filter_background_ = true;
+            break;
+        case SDL_APP_TERMINATING:
+            self->filter_quit_ = true;
+            break;
+        default:
+            break;
+    }
+    if (self->previous_filter_) return self->previous_filter_(self->previous_filter_data_, event);
+    return 1;  // the event stays in the queue as well
+}
+
+void SdlPlatform::poll(Input& input, PlatformEvents& events) {
+    // A phone may freeze the app inside the event pump right after announcing the move to the
+    // background; report it before pumping so the game saves first.
+    if (filter_background_.exchange(false) && !in_background_) {
+        enter_background(input, events);
+        if (filter_quit_.exchange(false)) events.quit = true;
+        return;
+    }
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e, input, events);
+    if (filter_background_.exchange(false)) enter_background(input, events);
+    if (filter_quit_.exchange(false)) events.quit = true;
+}
+
+void SdlPlatform::enter_background(Input& input, PlatformEvents& events) {
+    if (in_background_) return;
+    in_background_ = true;
+    events.entered_background = true;
+    // No finger or button stays down across the break: their "up" went to someone else.
+    input.cancel_all_touches();
+    fingers_.clear();
+    for (int b = 0; b < 3; ++b)
+        if (mouse_buttons_held_ & (1u << b)) input.mouse_button_event(b, false);
+    mouse_buttons_held_ = 0;
+}
+
+void SdlPlatform::enter_foreground(PlatformEvents& events) {
+    if (!in_background_) return;
+    in_background_ = false;
+    events.entered_foreground = true;
+}
+
+int SdlPlatform::finger_id(SDL_TouchID device, SDL_FingerID finger, bool assign) {
+    for (const Finger& f : fingers_)
+        if (f.device == device && f.finger == finger) return f.id;
+    if (!assign) return -1;
+    // The smallest number not held by another finger: the first finger down is always 0.
+    int id = 0;
+    while (std::any_of(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == id; }))
+        ++id;
+    fingers_.push_back({device, finger, id});
+    return id;
+}
+
+glm::vec2 SdlPlatform::finger_position(float x, float y) const {
+    const glm::vec2 size = screen_size();
+    return {x * size.x, y * size.y};
+}
+
+glm::vec2 SdlPlatform::mouse_scale() const {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_.window, &ww, &wh);
+    const glm::vec2 drawable = screen_size();
+    if (ww <= 0 || wh <= 0) return {1, 1};
+    return {drawable.x / float(ww), drawable.y / float(wh)};
+}
+
+void SdlPlatform::handle(const SDL_Event& e, Input& input, PlatformEvents& events) {
+    switch (e.type) {
+        case SDL_QUIT:
+        case SDL_APP_TERMINATING:
+            events.quit = true;
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERBACKGROUND:
+            filter_background_ = false;
+            enter_background(input, events);
+            break;
+        case SDL_APP_WILLENTERFOREGROUND:
+        case SDL_APP_DIDENTERFOREGROUND:
+            enter_foreground(events);
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.windowID != SDL_GetWindowID(window_.window)) break;
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    events.quit = true;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    enter_background(input, events);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                case SDL_WINDOWEVENT_RESTORED:
+                    enter_foreground(events);
+                    break;
+                default:
+                    break;
+            }
+            break;
+
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // Fingers that SDL made up from the mouse: the mouse itself is handled below.
+            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+            const glm::vec2 pos = finger_position(e.tfinger.x, e.tfinger.y);
+            const bool down = e.type == SDL_FINGERDOWN;
+            const int id = finger_id(e.tfinger.touchId, e.tfinger.fingerId, down);
+            if (id < 0) break;  // moved or lifted without landing (it landed before a break)
+            if (down) {
+                input.touch_down(id, pos);
+            } else if (e.type == SDL_FINGERMOTION) {
+                input.touch_move(id, pos);
+            } else {
+                input.touch_up(id, pos);
+                std::erase_if(fingers_, [&](const Finger& f) {
+                    return f.device == e.tfinger.touchId && f.finger == e.tfinger.fingerId;
+                });
+            }
+            break;
+        }
+
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;  // a finger, already seen as a touch
+            const int button = engine_button(e.button.button);
+            if (button < 0) break;
+            const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            const glm::vec2 pos = glm::vec2(float(e.button.x), float(e.button.y)) * mouse_scale();
+            const unsigned bit = 1u << button;
+            if (down == bool(mouse_buttons_held_ & bit)) break;  // a repeat or a stray release
+            mouse_buttons_held_ = down ? (mouse_buttons_held_ | bit) : (mouse_buttons_held_ & ~bit);
+            input.mouse_button_event(button, down);
+            if (button == 0) {
+                if (down)
+                    input.touch_down(kMouseTouchId, pos);
+                else
+                    input.touch_up(kMouseTouchId, pos);
+            }
+            break;
+        }
+        case SDL_MOUSEMOTION: {
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            const glm::vec2 scale = mouse_scale();
+            const glm::vec2 pos = glm::vec2(float(e.motion.x), float(e.motion.y)) * scale;
+            input.mouse_motion(pos, glm::vec2(float(e.motion.xrel), float(e.motion.yrel)) * scale);
+            if (mouse_buttons_held_ & 1u) input.touch_move(kMouseTouchId, pos);
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            float amount = e.wheel.preciseY;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) amount = -amount;
+            input.mouse_scroll(amount);
+            break;
+        }
+
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (e.key.repeat) break;  // held keys are read with input.key()
+            Key k;
+            if (map_key(e.key.keysym.scancode, k)) input.key_event(k, e.type == SDL_KEYDOWN);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+double SdlPlatform::frame_seconds() {
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const double dt = double(now - last_counter_) / double(SDL_GetPerformanceFrequency());
+    last_counter_ = now;
+    return std::clamp(dt, 0.0, kMaxFrameSeconds);
+}
+
+glm::ivec2 SdlPlatform::screen_size() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_.window, &w, &h);
+    return {w, h};
+}
+
+float SdlPlatform::dpi() const {
+#if defined(__ANDROID__) || defined(__IPHONEOS__)
+    // Touch thresholds are in millimetres on a phone, so its real density matters.
+    float ddpi = 0;
+    const int display = SDL_GetWindowDisplayIndex(window_.window);
+    if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
+        return ddpi;
+#endif
+    // Desktop monitors report unreliable densities, and a mouse needs no finger-sized margins.
+    return 96.0f;
+}
+
+void SdlPlatform::present() { SDL_GL_SwapWindow(window_.window); }
+
+void SdlPlatform::set_relative_mouse(bool on) {
+    SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+}
+
+bool SdlPlatform::open_url(const std::string& url) {
+    log::info("Opening {}", url);
+    if (url.empty() || SDL_OpenURL(url.c_str()) != 0) {
+        log::warning("Cannot open {}: {}", url, url.empty() ? "empty address" : SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,95 @@
+// What one frame draws, built by the engine and handed to the renderer. Headless runs keep it,
+// so tests can read what a player would have seen without a GPU.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/geometry.h"
+#include "engine/textures.h"
+
+namespace engine {
+
+enum class MeshKind : std::uint8_t { box, plane, capsule, sphere };
+
+struct MeshDraw {
+    MeshKind mesh = MeshKind::box;
+    glm::mat4 model{
+        1.0f};  // unit mesh (1 x 1 x 1 box, 1 x 1 plane, capsule 1 wide 2 tall) to world
+    Colour colour{1.0f};
+    TextureId texture = kNoTexture;
+    float uv_scale = 1.0f;  // texture repeats per unit mesh
+    std::uint32_t layer_bit = 1;
+    bool unlit = false;  // muzzle flashes, markers
+};
+
+struct CameraDraw {
+    glm::mat4 view{1.0f};
+    glm::mat4 projection{1.0f};
+    std::uint32_t culling_mask = 0xffffffffu;  // which layers it shows
+    Rect viewport{0, 0, 1, 1};                 // fraction of the window, top-left origin
+    Colour clear_colour{0.4f, 0.55f, 0.75f, 1.0f};
+    bool clear_colour_buffer = true;
+    int depth = 0;  // cameras draw in increasing depth
+};
+
+enum class TextAlign : std::uint8_t {
+    top_left,
+    top,
+    top_right,
+    left,
+    centre,
+    right,
+    bottom_left,
+    bottom,
+    bottom_right
+};
+
+// A quad or a text on screen, in window pixels; drawn in list order, later on top.
+struct ScreenDraw {
+    enum class Kind : std::uint8_t { quad, text } kind = Kind::quad;
+    Rect rect;
+    Colour colour{1.0f};
+    TextureId texture = kNoTexture;
+    glm::vec4 uv{0, 0, 1, 1};       // u0, v0, u1, v1 (v0 the top row)
+    float rotation_degrees = 0.0f;  // clockwise about `pivot`
+    glm::vec2 pivot{0.0f};          // window pixels
+    std::string text;               // kind text
+    float font_px = 24.0f;
+    TextAlign align = TextAlign::centre;
+    bool bold = false;
+};
+
+struct DirectionalLight {
+    glm::vec3 direction = glm::normalize(glm::vec3(-0.4f, -1.0f, -0.3f));
+    Colour colour{1.0f};
+    float ambient = 0.35f;
+};
+
+struct FrameDraw {
+    glm::ivec2 screen_size{1280, 720};
+    std::vector<CameraDraw> cameras;
+    std::vector<MeshDraw> meshes;
+    DirectionalLight light;
+    std::vector<ScreenDraw> screen;  // UI, then on_gui drawing
+
+    void clear() {
+        cameras.clear();
+        meshes.clear();
+        screen.clear();
+    }
+};
+
+// Draws frames. The window and the headless screenshot path share one implementation.
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+    virtual void draw(const FrameDraw& frame, const Textures& textures) = 0;
+    // RGBA pixels of the last drawn frame, top row first. False when nothing can be read.
+    virtual bool read_pixels(int& width, int& height, std::vector<std::uint8_t>& rgba) = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,192 @@
+#include "engine/game_object.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/scene.h"
+#include "engine/world.h"
+
+namespace engine {
+
+// --- Transform
+
+glm::mat4 Transform::local_matrix() const {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), local_position);
+    m *= glm::mat4_cast(local_rotation);
+    return glm::scale(m, local_scale);
+}
+
+glm::mat4 Transform::world_matrix() const {
+    glm::mat4 m = local_matrix();
+    for (const GameObject* p = parent_; p; p = p->transform.parent_)
+        m = p->transform.local_matrix() * m;
+    return m;
+}
+
+glm::vec3 Transform::position() const {
+    return glm::vec3(world_matrix()[3]);
+}
+
+glm::quat Transform::rotation() const {
+    glm::quat q = local_rotation;
+    for (const GameObject* p = parent_; p; p = p->transform.parent_)
+        q = p->transform.local_rotation * q;
+    return q;
+}
+
+void Transform::set_position(glm::vec3 world_position) {
+    if (!parent_) {
+        local_position = world_position;
+        return;
+    }
+    local_position = glm::vec3(glm::inverse(parent_->transform.world_matrix()) *
+                               glm::vec4(world_position, 1.0f));
+}
+
+void Transform::set_rotation(glm::quat world_rotation) {
+    local_rotation =
+        parent_ ? glm::inverse(parent_->transform.rotation()) * world_rotation : world_rotation;
+}
+
+glm::vec3 Transform::forward() const {
+    return rotation() * glm::vec3(0, 0, -1);
+}
+glm::vec3 Transform::right() const {
+    return rotation() * glm::vec3(1, 0, 0);
+}
+glm::vec3 Transform::up() const {
+    return rotation() * glm::vec3(0, 1, 0);
+}
+
+void Transform::set_local_euler(glm::vec3 degrees) {
+    glm::quat yaw = glm::angleAxis(glm::radians(degrees.y), glm::vec3(0, 1, 0));
+    glm::quat pitch = glm::angleAxis(glm::radians(degrees.x), glm::vec3(1, 0, 0));
+    glm::quat roll = glm::angleAxis(glm::radians(degrees.z), glm::vec3(0, 0, 1));
+    local_rotation = yaw * pitch * roll;
+}
+
+// --- Component
+
+Transform& Component::transform() const {
+    return object_->transform;
+}
+Scene& Component::scene() const {
+    return object_->scene();
+}
+World& Component::world() const {
+    return object_->world();
+}
+
+bool Component::is_active_and_enabled() const {
+    return enabled_ && object_->active_in_hierarchy() && !object_->destroyed();
+}
+
+void Component::set_enabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    if (!object_->active_in_hierarchy() || !object_->scene().lifecycle_live()) return;
+    if (enabled && awoken_ && !enable_called_) {
+        enable_called_ = true;
+        on_enable();
+    } else if (!enabled && enable_called_) {
+        enable_called_ = false;
+        on_disable();
+    }
+}
+
+void Component::start_sequence(Sequence s) {
+    scene().scheduler().start(std::move(s), object_->id());
+}
+void Component::stop_all_sequences() {
+    scene().scheduler().cancel_owner(object_->id());
+}
+void Component::invoke(double delay_seconds, std::function<void()> fn) {
+    scene().scheduler().invoke(delay_seconds, std::move(fn), object_->id());
+}
+
+// --- GameObject
+
+GameObject::GameObject(Scene& scene, ObjectId id, std::string name)
+    : name(std::move(name)), scene_(&scene), id_(id) {}
+
+GameObject::~GameObject() = default;
+
+World& GameObject::world() const {
+    return scene_->world();
+}
+
+bool GameObject::active_in_hierarchy() const {
+    for (const GameObject* o = this; o; o = o->transform.parent_)
+        if (!o->active_) return false;
+    return true;
+}
+
+void GameObject::set_active(bool active) {
+    if (active_ == active) return;
+    const bool parent_active = !transform.parent_ || transform.parent_->active_in_hierarchy();
+    active_ = active;
+    if (!parent_active || !scene_->lifecycle_live()) return;
+    if (active)
+        hierarchy_activated();
+    else
+        hierarchy_deactivated();
+}
+
+void GameObject::hierarchy_activated() {
+    scene_->wake(*this);
+    for (GameObject* child : transform.children_)
+        if (child->active_) child->hierarchy_activated();
+}
+
+void GameObject::hierarchy_deactivated() {
+    for (auto& c : components_) {
+        if (c->enable_called_) {
+            c->enable_called_ = false;
+            c->on_disable();
+        }
+    }
+    for (GameObject* child : transform.children_)
+        if (child->active_) child->hierarchy_deactivated();
+}
+
+void GameObject::set_parent(GameObject* parent) {
+    assert(parent != this);
+    if (transform.parent_ == parent) return;
+    const bool was_active = active_in_hierarchy();
+    if (transform.parent_) std::erase(transform.parent_->transform.children_, this);
+    transform.parent_ = parent;
+    if (parent) parent->transform.children_.push_back(this);
+    const bool now_active = active_in_hierarchy();
+    if (!scene_->lifecycle_live() || was_active == now_active) return;
+    if (now_active)
+        hierarchy_activated();
+    else
+        hierarchy_deactivated();
+}
+
+GameObject* GameObject::find_child(std::string_view child_name) const {
+    for (GameObject* child : transform.children_) {
+        if (child->name == child_name) return child;
+        if (GameObject* g = child->find_child(child_name)) return g;
+    }
+    return nullptr;
+}
+
+void GameObject::attach(std::unique_ptr<Component> c) {
+    c->object_ = this;
+    Component& ref = *c;
+    components_.push_back(std::move(c));
+    // Added during play to an active object: it wakes at once, and starts before its first update.
+    if (scene_->lifecycle_live() && active_in_hierarchy()) {
+        ref.awoken_ = true;
+        ref.awake();
+        if (ref.enabled_ && !ref.enable_called_ && active_in_hierarchy()) {
+            ref.enable_called_ = true;
+            ref.on_enable();
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,112 @@
+// A scene object: name, tag, layer, active flag, transform and components. Objects live in their
+// scene and are destroyed through it (at the end of the frame), never deleted directly.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/component.h"
+#include "engine/scheduler.h"
+
+namespace engine {
+
+struct Transform {
+    glm::vec3 local_position{0.0f};
+    glm::quat local_rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 local_scale{1.0f};
+
+    GameObject* parent() const { return parent_; }
+    const std::vector<GameObject*>& children() const { return children_; }
+
+    glm::mat4 local_matrix() const;
+    glm::mat4 world_matrix() const;
+    glm::vec3 position() const;  // world
+    glm::quat rotation() const;  // world
+    void set_position(glm::vec3 world_position);
+    void set_rotation(glm::quat world_rotation);
+    glm::vec3 forward() const;  // -Z of the object, in the world
+    glm::vec3 right() const;
+    glm::vec3 up() const;
+    // Euler angles in degrees (pitch about X, yaw about Y, roll about Z), applied yaw, pitch, roll.
+    void set_local_euler(glm::vec3 degrees);
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    GameObject* parent_ = nullptr;
+    std::vector<GameObject*> children_;
+};
+
+class GameObject {
+public:
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+    ~GameObject();
+
+    std::string name;
+    std::string tag = "Untagged";
+    int layer = 0;  // 0..31; cameras cull by layer
+    Transform transform;
+
+    ObjectId id() const { return id_; }
+    Scene& scene() const { return *scene_; }
+    World& world() const;
+
+    bool active_self() const { return active_; }
+    bool active_in_hierarchy() const;
+    void set_active(bool active);
+    bool destroyed() const { return destroy_pending_; }
+
+    // Keeps the local transform (as a child placed in its parent's space).
+    void set_parent(GameObject* parent);
+    GameObject* find_child(std::string_view child_name) const;  // any depth, active or not
+
+    template <typename T, typename... Args>
+    T& add(Args&&... args) {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *c;
+        attach(std::move(c));
+        return ref;
+    }
+    template <typename T>
+    T* get() const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <typename T>
+    T* get_in_children() const {  // this object first, then its children depth-first
+        if (T* t = get<T>()) return t;
+        for (GameObject* child : transform.children_)
+            if (T* t = child->get_in_children<T>()) return t;
+        return nullptr;
+    }
+    template <typename T>
+    T* get_in_parent() const {
+        for (const GameObject* o = this; o; o = o->transform.parent_)
+            if (T* t = o->get<T>()) return t;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+private:
+    friend class Scene;
+    GameObject(Scene& scene, ObjectId id, std::string name);
+    void attach(std::unique_ptr<Component> c);
+    void hierarchy_activated();
+    void hierarchy_deactivated();
+
+    Scene* scene_;
+    ObjectId id_;
+    bool active_ = true;
+    bool destroy_pending_ = false;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace engine

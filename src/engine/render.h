@@ -1,0 +1,41 @@
+// Components that put the 3D world on screen: cameras and mesh renderers of simple meshes.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/component.h"
+#include "engine/draw_list.h"
+
+namespace engine {
+
+class Camera : public Component {
+public:
+    float field_of_view = 60.0f;  // vertical, degrees
+    float near_clip = 0.05f;
+    float far_clip = 500.0f;
+    std::uint32_t culling_mask = 0xffffffffu;  // layer bits it shows
+    Rect viewport{0, 0, 1, 1};
+    Colour clear_colour{0.45f, 0.6f, 0.8f, 1.0f};
+    bool clear_colour_buffer = true;
+    int depth = 0;
+
+    glm::mat4 view_matrix() const;
+    glm::mat4 projection_matrix(glm::ivec2 screen) const;
+    // Window pixel of a world point (z > 0 in front of the camera).
+    glm::vec3 world_to_screen(glm::vec3 world, glm::ivec2 screen) const;
+};
+
+class MeshRenderer : public Component {
+public:
+    MeshKind mesh = MeshKind::box;
+    Colour colour{1.0f};
+    TextureId texture = kNoTexture;
+    float uv_scale = 1.0f;
+    bool unlit = false;
+};
+
+inline std::uint32_t layer_bit(int layer) {
+    return 1u << (layer & 31);
+}
+
+}  // namespace engine

@@ -1,0 +1,186 @@
+#include "engine/scene.h"
+
+#include <algorithm>
+
+#include "engine/world.h"
+
+namespace engine {
+
+Scene::Scene(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
+
+Scene::~Scene() {
+    scheduler_.clear();
+    objects_.clear();
+}
+
+GameObject& Scene::create(std::string name, GameObject* parent) {
+    objects_.push_back(
+        std::unique_ptr<GameObject>(new GameObject(*this, next_id_++, std::move(name))));
+    GameObject& o = *objects_.back();
+    if (parent) {
+        o.transform.parent_ = parent;
+        parent->transform.children_.push_back(&o);
+    }
+    return o;
+}
+
+GameObject& Scene::instantiate(const Prefab& prefab, glm::vec3 position, glm::quat rotation) {
+    const std::size_t first = objects_.size();
+    ++suspend_;
+    GameObject& root = prefab(*this);
+    --suspend_;
+    root.transform.set_position(position);
+    root.transform.set_rotation(rotation);
+    if (lifecycle_live()) {
+        for (std::size_t i = first; i < objects_.size(); ++i) {
+            GameObject& o = *objects_[i];
+            if (o.active_in_hierarchy()) wake(o);
+        }
+    }
+    return root;
+}
+
+void Scene::wake(GameObject& o) {
+    // Index loop: a component's awake may add components to its own object.
+    for (std::size_t i = 0; i < o.components_.size(); ++i) {
+        Component& c = *o.components_[i];
+        if (!c.awoken_) {
+            c.awoken_ = true;
+            c.awake();
+        }
+        if (!o.active_in_hierarchy()) return;  // awake switched its object off
+        if (c.enabled_ && !c.enable_called_) {
+            c.enable_called_ = true;
+            c.on_enable();
+        }
+    }
+}
+
+void Scene::begin() {
+    // awake and on_enable of every object in creation order, then start of every component.
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+        GameObject& o = *objects_[i];
+        if (o.active_in_hierarchy()) wake(o);
+    }
+    live_ = true;
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+        GameObject& o = *objects_[i];
+        for (std::size_t j = 0; j < o.components_.size(); ++j) {
+            Component& c = *o.components_[j];
+            if (c.awoken_ && c.is_active_and_enabled()) run_start(c);
+        }
+    }
+}
+
+void Scene::run_start(Component& c) {
+    if (c.started_) return;
+    c.started_ = true;
+    c.start();
+}
+
+void Scene::update_frame() {
+    // Objects made during this update get their first update next frame.
+    const std::size_t n = objects_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        GameObject& o = *objects_[i];
+        if (o.destroy_pending_ || !o.active_in_hierarchy()) continue;
+        for (std::size_t j = 0; j < o.components_.size(); ++j) {
+            Component& c = *o.components_[j];
+            if (!c.awoken_ || !c.is_active_and_enabled()) continue;
+            if (!c.started_) {
+                run_start(c);
+                if (!c.is_active_and_enabled()) continue;
+            }
+            c.update();
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        GameObject& o = *objects_[i];
+        if (o.destroy_pending_ || !o.active_in_hierarchy()) continue;
+        for (std::size_t j = 0; j < o.components_.size(); ++j) {
+            Component& c = *o.components_[j];
+            if (c.started_ && c.is_active_and_enabled()) c.late_update();
+        }
+    }
+}
+
+void Scene::destroy(GameObject& object) {
+    if (object.destroy_pending_) return;
+    object.destroy_pending_ = true;
+    pending_destroy_.push_back(&object);
+    for (GameObject* child : object.transform.children_)
+        destroy(*child);
+}
+
+void Scene::destroy_now(GameObject& o) {
+    for (auto& c : o.components_) {
+        if (c->enable_called_) {
+            c->enable_called_ = false;
+            c->on_disable();
+        }
+    }
+    for (auto& c : o.components_)
+        if (c->awoken_) c->on_destroy();
+    scheduler_.cancel_owner(o.id_);
+    world_->object_removed(o);
+}
+
+void Scene::remove_destroyed() {
+    while (!pending_destroy_.empty()) {
+        std::vector<GameObject*> batch;
+        batch.swap(pending_destroy_);
+        for (GameObject* o : batch)
+            destroy_now(*o);
+        for (GameObject* o : batch) {
+            if (GameObject* p = o->transform.parent_; p && !p->destroy_pending_)
+                std::erase(p->transform.children_, o);
+        }
+        std::erase_if(objects_,
+                      [](const std::unique_ptr<GameObject>& o) { return o->destroy_pending_; });
+    }
+}
+
+void Scene::end() {
+    live_ = false;
+    scheduler_.clear();
+    for (auto& o : objects_) {
+        for (auto& c : o->components_) {
+            if (c->enable_called_) {
+                c->enable_called_ = false;
+                c->on_disable();
+            }
+        }
+    }
+    for (auto& o : objects_)
+        for (auto& c : o->components_)
+            if (c->awoken_) c->on_destroy();
+    scheduler_.clear();  // on_destroy may not leave anything waiting
+}
+
+GameObject* Scene::find(std::string_view name) const {
+    for (const auto& o : objects_)
+        if (o->name == name && !o->destroy_pending_ && o->active_in_hierarchy()) return o.get();
+    return nullptr;
+}
+
+GameObject* Scene::find_any(std::string_view name) const {
+    for (const auto& o : objects_)
+        if (o->name == name && !o->destroy_pending_) return o.get();
+    return nullptr;
+}
+
+GameObject* Scene::find_with_tag(std::string_view tag) const {
+    for (const auto& o : objects_)
+        if (o->tag == tag && !o->destroy_pending_ && o->active_in_hierarchy()) return o.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> Scene::find_all_with_tag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    for (const auto& o : objects_)
+        if (o->tag == tag && !o->destroy_pending_ && o->active_in_hierarchy())
+            out.push_back(o.get());
+    return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,83 @@
+// One loaded scene: its objects in creation order, its sequences and delayed calls.
+// Everything in it ends when another scene is loaded.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/game_object.h"
+#include "engine/scheduler.h"
+
+namespace engine {
+
+class World;
+class Scene;
+
+// A template object: builds an object (and its children) in a scene; instantiate places it.
+using Prefab = std::function<GameObject&(Scene&)>;
+
+class Scene {
+public:
+    Scene(World& world, std::string name);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::string& name() const { return name_; }
+    World& world() const { return *world_; }
+    Scheduler& scheduler() { return scheduler_; }
+
+    GameObject& create(std::string name, GameObject* parent = nullptr);
+    // Builds the prefab, then places its root; its components wake together after it is built.
+    GameObject& instantiate(const Prefab& prefab, glm::vec3 position,
+                            glm::quat rotation = glm::quat(1, 0, 0, 0));
+    void destroy(GameObject& object);  // at the end of this frame, with its children
+
+    // Active objects only, as the game looks things up.
+    GameObject* find(std::string_view name) const;
+    GameObject* find_with_tag(std::string_view tag) const;
+    std::vector<GameObject*> find_all_with_tag(std::string_view tag) const;
+    // Any object, active or not (wiring a scene's panels at build time).
+    GameObject* find_any(std::string_view name) const;
+
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+    template <typename T>
+    std::vector<T*> find_components() const {  // of active objects, enabled or not
+        std::vector<T*> out;
+        for (const auto& o : objects_)
+            if (o->active_in_hierarchy())
+                for (const auto& c : o->components())
+                    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+
+    // --- driven by the world
+    void begin();         // after the builder: awake/on_enable in creation order, then start
+    void update_frame();  // start where due, update, late_update
+    void remove_destroyed();
+    void end();  // on_disable / on_destroy of everything, drop what waits
+    bool lifecycle_live() const { return live_ && suspend_ == 0; }
+
+private:
+    friend class GameObject;
+    void wake(GameObject& o);
+    void run_start(Component& c);
+    void destroy_now(GameObject& o);
+
+    World* world_;
+    std::string name_;
+    Scheduler scheduler_;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<GameObject*> pending_destroy_;
+    ObjectId next_id_ = 1;
+    bool live_ = false;  // begin() has run: new objects wake at once
+    int suspend_ = 0;    // > 0 while a prefab is being built
+};
+
+}  // namespace engine

@@ -1,0 +1,273 @@
+#include "engine/ui.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/game_object.h"
+#include "engine/scene.h"
+#include "engine/world.h"
+
+namespace engine {
+
+// --- layout
+
+const UIElement& UIElement::layout() const {
+    for (const auto& c : game_object().components())
+        if (auto* e = dynamic_cast<const UIElement*>(c.get())) return *e;
+    return *this;
+}
+
+UIElement& UIElement::layout() {
+    return const_cast<UIElement&>(std::as_const(*this).layout());
+}
+
+UIElement& UIElement::place(Anchor anchor, glm::vec2 pos, glm::vec2 sz) {
+    if (&layout() != this) {
+        layout().place(anchor, pos, sz);
+        return *this;
+    }
+    if (anchor == Anchor::stretch) {
+        anchor_min = {0, 0};
+        anchor_max = {1, 1};
+        pivot = {0.5f, 0.5f};
+        position = pos;
+        size = sz;  // negative insets shrink it inside the parent
+        return *this;
+    }
+    static constexpr glm::vec2 points[] = {{0, 0},    {0.5f, 0}, {1, 0},    {0, 0.5f}, {0.5f, 0.5f},
+                                           {1, 0.5f}, {0, 1},    {0.5f, 1}, {1, 1}};
+    glm::vec2 a = points[int(anchor)];
+    anchor_min = anchor_max = pivot = a;
+    position = pos;
+    size = sz;
+    return *this;
+}
+
+Rect UIElement::rect() const {
+    if (&layout() != this) return layout().rect();
+    Rect parent{0, 0, 0, 0};
+    const GameObject* p = game_object().transform.parent();
+    const UIElement* pe = p ? p->get<UIElement>() : nullptr;
+    if (pe) {
+        parent = pe->rect();
+    } else {
+        glm::vec2 c = world().canvas_size();
+        parent = {0, 0, c.x, c.y};
+    }
+    glm::vec2 pmin = parent.min();
+    glm::vec2 psize{parent.w, parent.h};
+    glm::vec2 a0 = pmin + anchor_min * psize;
+    glm::vec2 a1 = pmin + anchor_max * psize;
+    glm::vec2 sz = (a1 - a0) + size;
+    glm::vec2 ref = a0 + (a1 - a0) * pivot;
+    glm::vec2 tl = ref + position - pivot * sz;
+    return {tl.x, tl.y, sz.x, sz.y};
+}
+
+float UIElement::effective_alpha() const {
+    float a = 1.0f;
+    for (const GameObject* o = &game_object(); o; o = o->transform.parent()) {
+        for (const auto& c : o->components())
+            if (auto* e = dynamic_cast<const UIElement*>(c.get())) {
+                a *= e->alpha;
+                break;
+            }
+    }
+    return a;
+}
+
+// --- drawing
+
+void Image::draw(std::vector<ScreenDraw>& out, float scale) const {
+    if (!visible) return;
+    ScreenDraw d;
+    d.kind = ScreenDraw::Kind::quad;
+    Rect r = rect();
+    float f = std::clamp(fill_amount, 0.0f, 1.0f);
+    if (fill == Fill::horizontal) {
+        r.w *= f;
+        d.uv = {0, 0, f, 1};
+    } else if (fill == Fill::vertical) {
+        float h = r.h * f;
+        r.y += r.h - h;
+        r.h = h;
+        d.uv = {0, 1 - f, 1, 1};
+    }
+    if (r.w <= 0 || r.h <= 0) return;
+    d.rect = r.scaled(scale);
+    d.colour = colour * tint;
+    d.colour.a *= effective_alpha();
+    d.texture = sprite;
+    out.push_back(std::move(d));
+}
+
+void Text::draw(std::vector<ScreenDraw>& out, float scale) const {
+    if (text.empty()) return;
+    ScreenDraw d;
+    d.kind = ScreenDraw::Kind::text;
+    d.rect = rect().scaled(scale);
+    d.colour = colour * tint;
+    d.colour.a *= effective_alpha();
+    d.text = text;
+    d.font_px = font_size * scale;
+    d.align = align;
+    d.bold = bold;
+    out.push_back(std::move(d));
+}
+
+// --- button and toggle
+
+void Button::click() {
+    if (!interactable || !is_active_and_enabled()) return;
+    // Copy: a handler may add listeners or leave the screen.
+    auto handlers = on_click_handlers;
+    for (auto& h : handlers)
+        h();
+}
+
+void Button::update() {
+    Colour t = !interactable ? disabled_tint : (presses_ > 0 ? pressed_tint : normal_tint);
+    for (const auto& c : game_object().components())
+        if (auto* e = dynamic_cast<UIElement*>(c.get())) e->tint = t;
+}
+
+void Button::on_pointer_down(const PointerEvent&) {
+    if (interactable) ++presses_;
+}
+void Button::on_pointer_up(const PointerEvent&) {
+    if (presses_ > 0) --presses_;
+}
+void Button::on_click(const PointerEvent&) {
+    click();
+}
+
+void Toggle::set_is_on(bool on, bool notify) {
+    if (on_ == on) {
+        show();
+        return;
+    }
+    on_ = on;
+    show();
+    if (!notify) return;
+    auto handlers = on_value_changed;
+    for (auto& h : handlers)
+        h(on_);
+}
+
+void Toggle::show() {
+    if (checkmark) checkmark->set_active(on_);
+}
+
+void Toggle::on_click(const PointerEvent&) {
+    if (interactable) set_is_on(!on_);
+}
+
+// --- the event system
+
+std::vector<Canvas*> UiSystem::canvases() const {
+    Scene* s = world_->scene();
+    if (!s) return {};
+    std::vector<Canvas*> cs = s->find_components<Canvas>();
+    std::erase_if(cs, [](Canvas* c) { return !c->enabled(); });
+    std::stable_sort(cs.begin(), cs.end(),
+                     [](Canvas* a, Canvas* b) { return a->sort_order < b->sort_order; });
+    return cs;
+}
+
+void UiSystem::collect(GameObject& o, std::vector<UIElement*>& out) const {
+    if (!o.active_self() || o.destroyed()) return;
+    for (const auto& c : o.components())
+        if (auto* e = dynamic_cast<UIElement*>(c.get()); e && e->enabled()) out.push_back(e);
+    for (GameObject* child : o.transform.children())
+        collect(*child, out);
+}
+
+std::vector<UIElement*> UiSystem::elements() const {
+    std::vector<UIElement*> out;
+    for (Canvas* c : canvases())
+        collect(c->game_object(), out);
+    return out;
+}
+
+std::vector<UIElement*> UiSystem::hit_test(glm::vec2 p) const {
+    std::vector<UIElement*> all = elements();
+    std::vector<UIElement*> out;
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if ((*it)->raycast_target && (*it)->rect().contains(p)) out.push_back(*it);
+    return out;
+}
+
+UIElement* UiSystem::find_element(std::string_view object_name) const {
+    std::vector<UIElement*> all = elements();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if ((*it)->game_object().name == object_name) return *it;
+    return nullptr;
+}
+
+namespace {
+// The element that takes a touch landing on `hit`: it, or the nearest parent that handles touches.
+UIElement* handler_for(UIElement* hit) {
+    for (GameObject* o = &hit->game_object(); o; o = o->transform.parent())
+        for (const auto& c : o->components())
+            if (auto* e = dynamic_cast<UIElement*>(c.get());
+                e && e->enabled() && e->handles_pointer())
+                return e;
+    return nullptr;
+}
+}  // namespace
+
+void UiSystem::process_touches() {
+    const Input& in = world_->input();
+    for (const Touch& t : in.touches()) {
+        PointerEvent ev;
+        ev.touch_id = t.id;
+        ev.position = world_->screen_to_canvas(t.position);
+        ev.delta = world_->screen_to_canvas(t.delta);
+        ev.press_position = world_->screen_to_canvas(t.start);
+        if (t.phase == TouchPhase::began) {
+            std::vector<UIElement*> hits = hit_test(ev.position);
+            if (hits.empty()) continue;
+            UIElement* target = handler_for(hits.front());
+            if (!target) {
+                pressed_[t.id] = {nullptr, ev.position};  // blocked by a panel: not for the 3D view
+                continue;
+            }
+            pressed_[t.id] = {target, ev.position};
+            target->on_pointer_down(ev);
+            continue;
+        }
+        auto it = pressed_.find(t.id);
+        if (it == pressed_.end()) continue;
+        UIElement* target = it->second.target;
+        ev.press_position = it->second.start;
+        if (t.phase == TouchPhase::moved) {
+            if (target) target->on_drag(ev);
+        } else if (t.phase == TouchPhase::ended || t.phase == TouchPhase::canceled) {
+            pressed_.erase(it);
+            if (!target) continue;
+            target->on_pointer_up(ev);
+            if (t.phase == TouchPhase::ended && target->is_active_and_enabled()) {
+                // Fires on release over the element that was pressed.
+                std::vector<UIElement*> hits = hit_test(ev.position);
+                if (!hits.empty() && handler_for(hits.front()) == target) target->on_click(ev);
+            }
+        }
+    }
+}
+
+void UiSystem::forget(const GameObject& object) {
+    for (auto it = pressed_.begin(); it != pressed_.end();) {
+        if (it->second.target && &it->second.target->game_object() == &object)
+            it = pressed_.erase(it);
+        else
+            ++it;
+    }
+}
+
+void UiSystem::draw(std::vector<ScreenDraw>& out) const {
+    const float s = world_->ui_scale();
+    for (UIElement* e : elements())
+        e->draw(out, s);
+}
+
+}  // namespace engine

@@ -1,0 +1,206 @@
+#include "engine/world.h"
+
+#include <algorithm>
+
+#include "engine/gui.h"
+#include "engine/log.h"
+#include "engine/render.h"
+
+namespace engine {
+
+World::World(Platform& platform, WorldOptions options)
+    : platform_(&platform), random_(options.seed), ui_(*this) {
+    // The white pixel: every plain-colour quad can share one texture path.
+    textures_.put("white", 1, 1, {255, 255, 255, 255});
+}
+
+World::~World() {
+    if (scene_) scene_->end();
+    scene_.reset();
+    save_now();
+}
+
+void World::register_scene(std::string name, SceneBuilder builder) {
+    builders_[std::move(name)] = std::move(builder);
+}
+
+bool World::has_scene(std::string_view name) const {
+    return builders_.find(name) != builders_.end();
+}
+
+std::vector<std::string> World::scene_names() const {
+    std::vector<std::string> out;
+    for (const auto& [name, _] : builders_)
+        out.push_back(name);
+    return out;
+}
+
+void World::load_scene(std::string_view name) {
+    if (!has_scene(name)) {
+        log::error("Scenes: [unknown] no scene named \"{}\"; staying in \"{}\"", name,
+                   scene_name());
+        return;
+    }
+    pending_scene_ = std::string(name);
+}
+
+bool World::load_scene_now(std::string_view name) {
+    if (!has_scene(name)) {
+        log::error("Scenes: [unknown] no scene named \"{}\"", name);
+        return false;
+    }
+    change_scene(std::string(name));
+    return true;
+}
+
+void World::change_scene(const std::string& name) {
+    if (scene_) scene_->end();
+    ui_.clear();
+    scene_.reset();
+    input_.cancel_all_touches();  // a finger on the old screen does not press the new one
+    scene_ = std::make_unique<Scene>(*this, name);
+    scene_->scheduler().set_clocks(time_.time(), time_.unscaled_time(), time_.frame_count());
+    ++scene_loads_;
+    builders_.find(name)->second(*scene_);
+    scene_->begin();
+}
+
+void World::set_input_script(std::vector<ScriptCommand> commands) {
+    script_ = std::make_unique<InputScriptPlayer>(std::move(commands));
+}
+
+void World::post(std::function<void()> fn) {
+    std::lock_guard lock(posted_mutex_);
+    posted_.push_back(std::move(fn));
+}
+
+void World::run_posted() {
+    {
+        std::lock_guard lock(posted_mutex_);
+        running_posted_.swap(posted_);
+    }
+    for (auto& fn : running_posted_)
+        fn();
+    running_posted_.clear();
+}
+
+void World::save_now() {
+    prefs_.flush();
+    prefs_.checkpoint();
+}
+
+void World::frame() {
+    frame(platform_->frame_seconds());
+}
+
+void World::frame(double unscaled_dt) {
+    time_.advance(unscaled_dt);
+    run_posted();
+
+    input_.begin_frame();
+    PlatformEvents events;
+    platform_->poll(input_, events);
+    if (script_) script_->feed(*this, time_.unscaled_time());
+    if (!injected_.empty()) {
+        auto injected = std::move(injected_);
+        injected_.clear();
+        for (auto& fn : injected)
+            fn(input_);
+    }
+    if (events.entered_background) {
+        audio().set_muted(true);
+        save_now();
+    }
+    if (events.entered_foreground) audio().set_muted(false);
+    if (events.quit) quit_ = true;
+    audio().update(unscaled_dt);
+
+    if (scene_) {
+        scene_->scheduler().set_clocks(time_.time(), time_.unscaled_time(), time_.frame_count());
+        ui_.process_touches();
+        scene_->update_frame();
+        scene_->scheduler().step();
+        scene_->remove_destroyed();
+    }
+    if (pending_scene_) {
+        std::string name = std::move(*pending_scene_);
+        pending_scene_.reset();
+        change_scene(name);
+    }
+    draw();
+    if (prefs_.dirty()) prefs_.flush();
+}
+
+float World::ui_scale() const {
+    glm::vec2 s = glm::vec2(screen_size());
+    float scale = std::min(s.x / kReferenceSize.x, s.y / kReferenceSize.y);
+    return scale > 0.0f ? scale : 1.0f;
+}
+
+glm::vec2 World::canvas_size() const {
+    return glm::vec2(screen_size()) / ui_scale();
+}
+
+float World::dp_to_canvas(float dp) const {
+    return dp * platform_->dpi() / 160.0f / ui_scale();
+}
+
+bool World::open_url(const std::string& url) {
+    return platform_->open_url(url);
+}
+
+void World::draw() {
+    draw_.clear();
+    draw_.screen_size = screen_size();
+    if (scene_) {
+        const glm::ivec2 screen = screen_size();
+        // Cameras and meshes of active objects.
+        for (const auto& o : scene_->objects()) {
+            if (!o->active_in_hierarchy()) continue;
+            for (const auto& c : o->components()) {
+                if (!c->enabled()) continue;
+                if (auto* cam = dynamic_cast<const Camera*>(c.get())) {
+                    CameraDraw cd;
+                    cd.view = cam->view_matrix();
+                    cd.projection = cam->projection_matrix(screen);
+                    cd.culling_mask = cam->culling_mask;
+                    cd.viewport = cam->viewport;
+                    cd.clear_colour = cam->clear_colour;
+                    cd.clear_colour_buffer = cam->clear_colour_buffer;
+                    cd.depth = cam->depth;
+                    draw_.cameras.push_back(cd);
+                } else if (auto* mr = dynamic_cast<const MeshRenderer*>(c.get())) {
+                    MeshDraw md;
+                    md.mesh = mr->mesh;
+                    md.model = o->transform.world_matrix();
+                    md.colour = mr->colour;
+                    md.texture = mr->texture;
+                    md.uv_scale = mr->uv_scale;
+                    md.layer_bit = layer_bit(o->layer);
+                    md.unlit = mr->unlit;
+                    draw_.meshes.push_back(md);
+                }
+            }
+        }
+        std::stable_sort(
+            draw_.cameras.begin(), draw_.cameras.end(),
+            [](const CameraDraw& a, const CameraDraw& b) { return a.depth < b.depth; });
+        ui_.draw(draw_.screen);
+        Gui gui(draw_.screen, input_, screen);
+        for (std::size_t i = 0; i < scene_->objects().size(); ++i) {
+            GameObject& o = *scene_->objects()[i];
+            if (!o.active_in_hierarchy() || o.destroyed()) continue;
+            for (std::size_t j = 0; j < o.components().size(); ++j) {
+                Component& c = *o.components()[j];
+                if (c.is_active_and_enabled()) c.on_gui(gui);
+            }
+        }
+    }
+    if (Renderer* r = platform_->renderer()) {
+        r->draw(draw_, textures_);
+        if (on_drawn) on_drawn(*r);
+        platform_->present();
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,120 @@
+// The running game: the platform, the clock, input, UI, audio, the save store, the scene
+// registry and the frame loop. One per process; tests make their own over the headless platform.
+//
+// A frame: input -> UI touches -> update of active components -> sequences and delayed calls ->
+// destroyed objects removed -> requested scene change -> draw (3D, UI, on_gui) -> store flush.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/draw_list.h"
+#include "engine/input.h"
+#include "engine/input_script.h"
+#include "engine/platform.h"
+#include "engine/prefs.h"
+#include "engine/random.h"
+#include "engine/scene.h"
+#include "engine/textures.h"
+#include "engine/time.h"
+#include "engine/ui.h"
+
+namespace engine {
+
+using SceneBuilder = std::function<void(Scene&)>;
+
+struct WorldOptions {
+    std::uint64_t seed = 1;
+};
+
+class World {
+public:
+    explicit World(Platform& platform, WorldOptions options = {});
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    Platform& platform() { return *platform_; }
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Input& input() { return input_; }
+    Prefs& prefs() { return prefs_; }
+    Random& random() { return random_; }
+    Textures& textures() { return textures_; }
+    UiSystem& ui() { return ui_; }
+    AudioDevice& audio() { return platform_->audio(); }
+
+    // --- scenes
+    void register_scene(std::string name, SceneBuilder builder);
+    bool has_scene(std::string_view name) const;
+    std::vector<std::string> scene_names() const;
+    // Takes effect at the end of the frame. An unknown name is an error line and nothing else.
+    void load_scene(std::string_view name);
+    // Loads at once, outside a frame: the first scene, and tests.
+    bool load_scene_now(std::string_view name);
+    Scene* scene() { return scene_.get(); }
+    std::string scene_name() const { return scene_ ? scene_->name() : std::string(); }
+    std::uint64_t scene_loads() const { return scene_loads_; }
+
+    // --- the loop
+    void frame();  // one frame of the platform's length
+    void frame(double unscaled_dt);
+    void set_input_script(std::vector<ScriptCommand> commands);
+    bool input_script_finished() const { return !script_ || script_->finished(); }
+    void request_quit() { quit_ = true; }
+    bool quit_requested() const { return quit_; }
+    // Runs `fn` on the main thread at the start of the next frame; safe from any thread.
+    void post(std::function<void()> fn);
+    // Feeds input in the next frame, after the platform's own events (tests, bots).
+    void inject_input(std::function<void(Input&)> fn) { injected_.push_back(std::move(fn)); }
+    // The app went to the background or is quitting: everything changed reaches the disk.
+    void save_now();
+
+    // --- screen and canvas
+    glm::ivec2 screen_size() const { return platform_->screen_size(); }
+    float ui_scale() const;         // window pixels per canvas unit
+    glm::vec2 canvas_size() const;  // the reference size widened to the window's shape
+    glm::vec2 screen_to_canvas(glm::vec2 p) const { return p / ui_scale(); }
+    glm::vec2 canvas_to_screen(glm::vec2 p) const { return p * ui_scale(); }
+    // Physical size check for touch controls: canvas units that make `dp` density pixels.
+    float dp_to_canvas(float dp) const;
+
+    const FrameDraw& last_draw() const { return draw_; }
+    // Runs after a frame is drawn and before it is shown (screenshots read it here).
+    std::function<void(Renderer&)> on_drawn;
+    bool open_url(const std::string& url);
+
+    // Called by the scene while it destroys an object.
+    void object_removed(const GameObject& object) { ui_.forget(object); }
+
+private:
+    void change_scene(const std::string& name);
+    void draw();
+    void run_posted();
+
+    Platform* platform_;
+    Time time_;
+    Input input_;
+    Prefs prefs_;
+    Random random_;
+    Textures textures_;
+    UiSystem ui_;
+    std::map<std::string, SceneBuilder, std::less<>> builders_;
+    std::unique_ptr<Scene> scene_;
+    std::optional<std::string> pending_scene_;
+    std::uint64_t scene_loads_ = 0;
+    std::unique_ptr<InputScriptPlayer> script_;
+    FrameDraw draw_;
+    bool quit_ = false;
+    std::mutex posted_mutex_;
+    std::vector<std::function<void()>> posted_;
+    std::vector<std::function<void()>> running_posted_;
+    std::vector<std::function<void(Input&)>> injected_;
+};
+
+}  // namespace engine

@@ -1,0 +1,24 @@
+// The player's hit points. Enemies, falls and explosions lower them; health packs raise them
+// with no upper cap. Knows nothing of missions: whoever cares reads `hit_points`.
+#pragma once
+
+#include <functional>
+
+#include "engine/component.h"
+
+namespace kit {
+
+class PlayerHealth : public engine::Component {
+public:
+    float hit_points = 100.0f;
+    float max_hit_points = 100.0f;  // a full bar; heals may go past it
+    bool invulnerable = false;      // the training range
+
+    void apply_damage(float amount);
+    void heal(float amount) { hit_points += amount; }
+    bool alive() const { return hit_points > 0.0f; }
+
+    std::function<void(float amount)> on_damaged;  // camera shake, the hurt flash
+};
+
+}  // namespace kit

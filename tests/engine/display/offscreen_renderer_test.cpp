@@ -1,0 +1,468 @@
+// The GL renderer drawing into an offscreen context (SDL's offscreen driver over EGL): what a
+// player would see, read back pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/backend/sdl/offscreen.h"
+#include "engine/backend/sdl/sdl_backend.h"
+#include "engine/log.h"
+
+namespace {
+
+using engine::CameraDraw;
+using engine::Colour;
+using engine::FrameDraw;
+using engine::MeshDraw;
+using engine::MeshKind;
+using engine::Rect;
+using engine::ScreenDraw;
+using engine::TextAlign;
+
+constexpr int kW = 320, kH = 180;
+const Colour kClear{0.1f, 0.2f, 0.3f, 1.0f};
+
+struct Shot {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> rgba;
+
+    glm::ivec4 at(int x, int y) const {
+        const std::uint8_t* p = &rgba[(std::size_t(y) * w + x) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+    bool bright(int x, int y) const {
+        const glm::ivec4 c = at(x, y);
+        return c.r > 200 && c.g > 200 && c.b > 200;
+    }
+    // Bounding box (x0, y0, x1, y1) of bright pixels; x0 > x1 when there are none.
+    glm::ivec4 bright_box(int& count) const {
+        glm::ivec4 box{w, h, -1, -1};
+        count = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (bright(x, y)) {
+                    ++count;
+                    box = {std::min(box.x, x), std::min(box.y, y), std::max(box.z, x),
+                           std::max(box.w, y)};
+                }
+        return box;
+    }
+};
+
+::testing::AssertionResult near_colour(glm::ivec4 got, glm::ivec3 want, int tolerance = 3) {
+    const glm::ivec3 d = glm::abs(glm::ivec3(got) - want);
+    if (d.x <= tolerance && d.y <= tolerance && d.z <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b
+                                         << "), want (" << want.x << ", " << want.y << ", "
+                                         << want.z << ")";
+}
+
+glm::ivec3 bytes(Colour c) { return glm::ivec3(glm::round(glm::vec3(c) * 255.0f)); }
+
+CameraDraw camera(glm::vec3 eye, glm::vec3 target = {0, 0, 0}, float aspect = float(kW) / kH) {
+    CameraDraw c;
+    const glm::vec3 up = std::abs(eye.x - target.x) + std::abs(eye.z - target.z) < 1e-3f
+                             ? glm::vec3(0, 0, -1)
+                             : glm::vec3(0, 1, 0);
+    c.view = glm::lookAt(eye, target, up);
+    c.projection = glm::perspective(glm::radians(60.0f), aspect, 0.1f, 100.0f);
+    c.clear_colour = kClear;
+    return c;
+}
+
+ScreenDraw quad(Rect r, Colour colour) {
+    ScreenDraw d;
+    d.rect = r;
+    d.colour = colour;
+    return d;
+}
+
+ScreenDraw text(Rect r, std::string s, float px, TextAlign align = TextAlign::centre,
+                bool bold = false) {
+    ScreenDraw d;
+    d.kind = ScreenDraw::Kind::text;
+    d.rect = r;
+    d.text = std::move(s);
+    d.font_px = px;
+    d.align = align;
+    d.bold = bold;
+    return d;
+}
+
+// The scene of the first test: a red box ahead, a blue corner quad, white text on a dark quad.
+FrameDraw sample_frame() {
+    FrameDraw f;
+    f.screen_size = {kW, kH};
+    f.cameras.push_back(camera({0, 0, 3}));
+    MeshDraw box;
+    box.colour = {1, 0, 0, 1};
+    f.meshes.push_back(box);
+    f.screen.push_back(quad({250, 10, 60, 40}, {0, 0, 1, 1}));
+    f.screen.push_back(quad({20, 120, 140, 45}, {0.1f, 0.1f, 0.1f, 1}));
+    f.screen.push_back(text({20, 120, 140, 45}, "Zone 42", 24));
+    return f;
+}
+
+class OffscreenRenderer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        renderer_ = engine::make_offscreen_gl_renderer({kW, kH});
+        ASSERT_TRUE(renderer_) << "no offscreen OpenGL context (EGL with Mesa is needed)";
+    }
+
+    Shot draw(const FrameDraw& f) {
+        renderer_->draw(f, textures_);
+        Shot s;
+        EXPECT_TRUE(renderer_->read_pixels(s.w, s.h, s.rgba));
+        EXPECT_EQ(s.w, kW);
+        EXPECT_EQ(s.h, kH);
+        return s;
+    }
+
+    std::unique_ptr<engine::GlRenderer> renderer_;
+    engine::Textures textures_;
+};
+
+TEST_F(OffscreenRenderer, DrawsTheLitBoxTheQuadsAndTheText) {
+    const Shot s = draw(sample_frame());
+    ASSERT_EQ(s.rgba.size(), std::size_t(kW) * kH * 4);
+
+    // The box is dead ahead, its front face half lit by the default light from above.
+    const glm::ivec4 centre = s.at(kW / 2, kH / 2);
+    EXPECT_GT(centre.r, 100);
+    EXPECT_LT(centre.r, 250);  // lit, so neither full red nor ambient black
+    EXPECT_LT(centre.g, 30);
+    EXPECT_LT(centre.b, 30);
+
+    // The blue quad fills its rectangle exactly; the pixel next to it is the sky.
+    for (int y = 11; y < 49; y += 3)
+        for (int x = 251; x < 309; x += 3) ASSERT_TRUE(near_colour(s.at(x, y), {0, 0, 255}, 1));
+    EXPECT_TRUE(near_colour(s.at(248, 30), bytes(kClear), 1));
+    EXPECT_TRUE(near_colour(s.at(280, 51), bytes(kClear), 1));
+
+    // Text: bright pixels, all inside the dark quad, whose corners stay dark.
+    int count = 0;
+    const glm::ivec4 box = s.bright_box(count);
+    EXPECT_GT(count, 40);
+    EXPECT_GE(box.x, 20);
+    EXPECT_GE(box.y, 120);
+    EXPECT_LE(box.z, 160);
+    EXPECT_LE(box.w, 165);
+    EXPECT_TRUE(near_colour(s.at(22, 122), {26, 26, 26}, 1));
+    EXPECT_TRUE(near_colour(s.at(157, 162), {26, 26, 26}, 1));
+
+    // Where nothing is drawn the camera's clear colour shows, with an opaque alpha.
+    for (glm::ivec2 p : {glm::ivec2(5, 5), glm::ivec2(300, 170), glm::ivec2(200, 100)}) {
+        EXPECT_TRUE(near_colour(s.at(p.x, p.y), bytes(kClear), 1)) << p.x << "," << p.y;
+        EXPECT_EQ(s.at(p.x, p.y).a, 255);
+    }
+}
+
+TEST_F(OffscreenRenderer, LightingFollowsTheLightAndTheUnlitFlag) {
+    struct Case {
+        const char* name;
+        glm::vec3 direction;
+        float ambient;
+        bool unlit;
+        int red;
+    };
+    const Case cases[] = {
+        {"light straight onto the face", {0, 0, -1}, 0.35f, false, 255},
+        {"light from behind: ambient only", {0, 0, 1}, 0.35f, false, 89},
+        {"no ambient, from behind: black", {0, 0, 1}, 0.0f, false, 0},
+        {"grazing at 60 degrees", {0, -std::sqrt(3.0f) / 2, -0.5f}, 0.0f, false, 128},
+        {"unlit ignores the light", {0, 0, 1}, 0.0f, true, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameDraw f = sample_frame();
+        f.screen.clear();
+        f.light.direction = c.direction;
+        f.light.ambient = c.ambient;
+        f.meshes[0].unlit = c.unlit;
+        const Shot s = draw(f);
+        EXPECT_TRUE(near_colour(s.at(kW / 2, kH / 2), {c.red, 0, 0}, 3));
+    }
+}
+
+TEST_F(OffscreenRenderer, CamerasDrawByDepthInTheirViewportsAndLayers) {
+    FrameDraw f;
+    f.screen_size = {kW, kH};
+    CameraDraw top = camera({0, 0, 3});
+    top.depth = 1;
+    top.viewport = {0, 0, 1, 0.5f};  // top half: the viewport's origin is the top-left corner
+    top.clear_colour = {0, 1, 0, 1};
+    top.culling_mask = 1;
+    CameraDraw full = camera({0, 0, 3});
+    full.depth = 0;
+    full.clear_colour = {1, 0, 0, 1};
+    full.culling_mask = 1;
+    CameraDraw right = camera({0, 0, 3}, {0, 0, 0}, 160.0f / kH);
+    right.depth = 2;
+    right.viewport = {0.5f, 0, 0.5f, 1};
+    right.clear_colour_buffer = false;  // draws over what the others left
+    right.culling_mask = 2;
+    f.cameras = {top, right, full};  // listed out of depth order on purpose
+
+    MeshDraw marker;
+    marker.colour = {1, 1, 0, 1};
+    marker.unlit = true;
+    marker.layer_bit = 2;  // only the right camera shows it
+    marker.model = glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
+    f.meshes.push_back(marker);
+
+    const Shot s = draw(f);
+    EXPECT_TRUE(near_colour(s.at(80, 20), {0, 255, 0}));    // top camera over the full one
+    EXPECT_TRUE(near_colour(s.at(80, 160), {255, 0, 0}));   // full camera below it
+    EXPECT_TRUE(near_colour(s.at(80, 90), {255, 0, 0}));    // the marker is not on layer 1
+    EXPECT_TRUE(near_colour(s.at(240, 90), {255, 255, 0}));  // centre of the right viewport
+    EXPECT_TRUE(near_colour(s.at(240, 20), {0, 255, 0}));    // kept: no colour clear
+    EXPECT_TRUE(near_colour(s.at(240, 160), {255, 0, 0}));
+    EXPECT_TRUE(near_colour(s.at(200, 90), {255, 0, 0}));    // the marker is small
+}
+
+TEST_F(OffscreenRenderer, EveryMeshKindShowsItsFrontFaces) {
+    struct Case {
+        MeshKind kind;
+        const char* name;
+        glm::vec3 eye;
+    };
+    const Case cases[] = {
+        {MeshKind::box, "box", {0, 0, 3}},
+        {MeshKind::sphere, "sphere", {0, 0, 3}},
+        {MeshKind::capsule, "capsule", {0, 0, 3}},
+        {MeshKind::capsule, "capsule from above", {0, 4, 0}},
+        {MeshKind::plane, "plane from above", {0, 3, 0}},
+        {MeshKind::box, "box from below", {0, -3, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameDraw f;
+        f.screen_size = {kW, kH};
+        f.cameras.push_back(camera(c.eye));
+        MeshDraw m;
+        m.mesh = c.kind;
+        m.colour = {1, 0, 1, 1};
+        m.unlit = true;
+        f.meshes.push_back(m);
+        const Shot s = draw(f);
+        EXPECT_TRUE(near_colour(s.at(kW / 2, kH / 2), {255, 0, 255}));
+        EXPECT_TRUE(near_colour(s.at(2, 2), bytes(kClear), 1));
+    }
+}
+
+TEST_F(OffscreenRenderer, TranslucentMeshesBlendOverWhatIsBehind) {
+    FrameDraw f;
+    f.screen_size = {kW, kH};
+    f.cameras.push_back(camera({0, 0, 3}));
+    MeshDraw glass;
+    glass.colour = {0, 1, 0, 0.5f};
+    glass.unlit = true;
+    glass.model = glm::translate(glm::mat4(1.0f), {0, 0, 1});
+    MeshDraw wall;
+    wall.colour = {1, 0, 0, 1};
+    wall.unlit = true;
+    wall.model = glm::scale(glm::translate(glm::mat4(1.0f), {0, 0, -1}), glm::vec3(3));
+    f.meshes = {glass, wall};  // the glass comes first, yet the wall still shows through it
+    const Shot s = draw(f);
+    EXPECT_TRUE(near_colour(s.at(kW / 2, kH / 2), {128, 128, 0}, 3));
+}
+
+TEST_F(OffscreenRenderer, QuadsRotateClockwiseAboutTheirPivot) {
+    struct Case {
+        float degrees;
+        glm::ivec2 covered, uncovered;
+    };
+    // A bar from the pivot (160, 90) to the right, 60 long and 4 high.
+    const Case cases[] = {
+        {0, {190, 90}, {160, 120}},
+        {90, {160, 120}, {190, 90}},   // clockwise on screen: right turns to down
+        {-90, {160, 60}, {160, 120}},  // and back the other way
+        {180, {130, 90}, {190, 90}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        FrameDraw f;
+        f.screen_size = {kW, kH};
+        ScreenDraw bar = quad({160, 88, 60, 4}, {1, 1, 1, 1});
+        bar.rotation_degrees = c.degrees;
+        bar.pivot = {160, 90};
+        f.screen.push_back(bar);
+        const Shot s = draw(f);
+        EXPECT_TRUE(near_colour(s.at(c.covered.x, c.covered.y), {255, 255, 255}));
+        EXPECT_TRUE(near_colour(s.at(c.uncovered.x, c.uncovered.y), {0, 0, 0}));
+    }
+}
+
+TEST_F(OffscreenRenderer, TexturesUseTheirUvsTopRowFirstAndReuploadOnChange) {
+    // 2 x 2: red, green on the top row; blue, white below.
+    std::vector<std::uint8_t> px = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    const engine::TextureId tex = textures_.put("quadrants", 2, 2, px);
+
+    FrameDraw f;
+    f.screen_size = {kW, kH};
+    ScreenDraw whole = quad({0, 0, 100, 100}, {1, 1, 1, 1});
+    whole.texture = tex;
+    ScreenDraw cell = quad({200, 0, 100, 100}, {1, 1, 1, 1});
+    cell.texture = tex;
+    cell.uv = {0.5f, 0, 1, 0.5f};  // the top-right texel only
+    ScreenDraw tinted = quad({200, 120, 50, 50}, {1, 0.5f, 0, 1});
+    tinted.texture = tex;
+    tinted.uv = {0.5f, 0.5f, 1, 1};  // the white texel, times the quad's colour
+    f.screen = {whole, cell, tinted};
+
+    Shot s = draw(f);
+    EXPECT_TRUE(near_colour(s.at(15, 15), {255, 0, 0}));
+    EXPECT_TRUE(near_colour(s.at(85, 15), {0, 255, 0}));
+    EXPECT_TRUE(near_colour(s.at(15, 85), {0, 0, 255}));
+    EXPECT_TRUE(near_colour(s.at(85, 85), {255, 255, 255}));
+    EXPECT_TRUE(near_colour(s.at(250, 50), {0, 255, 0}));
+    EXPECT_TRUE(near_colour(s.at(225, 145), {255, 128, 0}));
+    EXPECT_EQ(renderer_->stats().texture_uploads, 1u);
+
+    draw(f);
+    EXPECT_EQ(renderer_->stats().texture_uploads, 1u);  // unchanged: nothing sent again
+
+    std::fill(px.begin(), px.end(), 0);
+    for (std::size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+    textures_.put("quadrants", 2, 2, px);  // a new version of the same texture
+    s = draw(f);
+    EXPECT_EQ(renderer_->stats().texture_uploads, 2u);
+    EXPECT_TRUE(near_colour(s.at(15, 15), {0, 0, 0}));
+
+    // A texture on a mesh, and an id nobody registered, which draws in plain colour.
+    FrameDraw g = sample_frame();
+    g.screen.clear();
+    g.meshes[0].unlit = true;
+    g.meshes[0].colour = {1, 1, 1, 1};
+    g.meshes[0].texture = textures_.put("green", 1, 1, {0, 255, 0, 255});
+    MeshDraw unknown = g.meshes[0];
+    unknown.texture = 999;
+    unknown.model = glm::translate(glm::mat4(1.0f), {1.5f, 0, 0});
+    g.meshes.push_back(unknown);
+    s = draw(g);
+    EXPECT_TRUE(near_colour(s.at(kW / 2, kH / 2), {0, 255, 0}));
+    EXPECT_TRUE(near_colour(s.at(kW / 2 + 85, kH / 2), {255, 255, 255}));
+}
+
+TEST_F(OffscreenRenderer, ScreenListScalesWhenTheWindowSizeDiffers) {
+    // Laid out for a window twice this size (mid-resize): it lands scaled, not cropped.
+    FrameDraw f;
+    f.screen_size = {kW * 2, kH * 2};
+    f.screen.push_back(quad({500, 20, 120, 80}, {0, 0, 1, 1}));
+    const Shot s = draw(f);
+    EXPECT_TRUE(near_colour(s.at(255, 15), {0, 0, 255}));
+    EXPECT_TRUE(near_colour(s.at(245, 15), {0, 0, 0}));
+    EXPECT_TRUE(near_colour(s.at(255, 52), {0, 0, 0}));
+}
+
+TEST_F(OffscreenRenderer, TextFollowsAlignmentLinesAndBoldness) {
+    const Rect area{10, 10, 300, 160};
+    auto box_of = [&](ScreenDraw t, int& count) {
+        FrameDraw f;
+        f.screen_size = {kW, kH};
+        f.screen.push_back(std::move(t));
+        return draw(f).bright_box(count);
+    };
+    int n = 0;
+    const glm::ivec4 tl = box_of(text(area, "Hi", 24, TextAlign::top_left), n);
+    EXPECT_LT(tl.x, 16);
+    EXPECT_LT(tl.y, 20);
+    EXPECT_GE(tl.x, 10);
+    EXPECT_GE(tl.y, 10);
+    const glm::ivec4 c = box_of(text(area, "Hi", 24, TextAlign::centre), n);
+    EXPECT_NEAR((c.x + c.z) / 2.0, 160, 4);
+    EXPECT_NEAR((c.y + c.w) / 2.0, 90, 6);
+    const glm::ivec4 br = box_of(text(area, "Hi", 24, TextAlign::bottom_right), n);
+    EXPECT_GT(br.z, 302);
+    EXPECT_GT(br.w, 155);
+    EXPECT_LE(br.z, 310);
+    EXPECT_LE(br.w, 170);
+    const glm::ivec4 right = box_of(text(area, "Hi", 24, TextAlign::right), n);
+    EXPECT_GT(right.z, 302);
+    EXPECT_NEAR((right.y + right.w) / 2.0, 90, 6);
+
+    // Three lines stand about three times as tall as one.
+    const int one = c.w - c.y;
+    const glm::ivec4 three = box_of(text(area, "Hi\nHi\nHi", 24), n);
+    EXPECT_GT(three.w - three.y, 2 * one + 20);
+    EXPECT_NEAR((three.y + three.w) / 2.0, 90, 6);
+
+    // A sentence wider than its rectangle breaks between words and stays inside it.
+    const glm::ivec4 wrapped =
+        box_of(text({10, 10, 100, 160}, "move to the marked zone", 20, TextAlign::top_left), n);
+    EXPECT_LE(wrapped.z, 110);
+    EXPECT_GT(wrapped.w - wrapped.y, 40);
+
+    int regular = 0, bold = 0;
+    box_of(text(area, "Breach", 30), regular);
+    box_of(text(area, "Breach", 30, TextAlign::centre, true), bold);
+    EXPECT_GT(bold, regular * 11 / 10);
+}
+
+TEST_F(OffscreenRenderer, TextImagesAreCachedAndAgedOut) {
+    FrameDraw f;
+    f.screen_size = {kW, kH};
+    f.screen.push_back(text({0, 0, 320, 40}, "Coins 100", 20));
+    f.screen.push_back(text({0, 40, 320, 40}, "Coins 100", 20, TextAlign::centre, true));
+    f.screen.push_back(text({0, 80, 320, 40}, "Health", 28));
+    f.screen.push_back(text({0, 120, 320, 40}, "", 28));  // nothing to draw, nothing made
+    draw(f);
+    EXPECT_EQ(renderer_->stats().text_uploads, 3u);
+    draw(f);
+    draw(f);
+    EXPECT_EQ(renderer_->stats().text_uploads, 3u);  // the same texts upload nothing
+
+    f.screen[0].text = "Coins 110";
+    draw(f);
+    EXPECT_EQ(renderer_->stats().text_uploads, 4u);
+    EXPECT_EQ(renderer_->stats().cached_texts, 4u);
+
+    // Texts nobody draws any more are let go after a while; the ones still shown stay.
+    f.screen.erase(f.screen.begin() + 1, f.screen.end());
+    for (int i = 0; i < 700; ++i) renderer_->draw(f, textures_);
+    EXPECT_EQ(renderer_->stats().cached_texts, 1u);
+    EXPECT_EQ(renderer_->stats().text_uploads, 4u);
+}
+
+TEST_F(OffscreenRenderer, NothingToReadBeforeTheFirstFrame) {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> rgba;
+    EXPECT_FALSE(renderer_->read_pixels(w, h, rgba));
+}
+
+TEST(OffscreenRendererSetup, BadSizeIsOneWarning) {
+    engine::LogCapture log;
+    EXPECT_EQ(engine::make_offscreen_renderer({0, 100}), nullptr);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].level, engine::LogLevel::warning);
+    EXPECT_TRUE(log.contains("Offscreen rendering"));
+}
+
+// Phones get an OpenGL ES 3.0 context; the same shaders with the other header must draw the same
+// picture. Both renderers live at once, which also checks that each draws in its own context.
+TEST(OffscreenRendererSetup, OpenGlEsDrawsTheSamePicture) {
+    auto desktop = engine::make_offscreen_gl_renderer({kW, kH});
+    ASSERT_TRUE(desktop);
+    auto es = engine::make_offscreen_gl_renderer({kW, kH}, engine::OffscreenApi::gles);
+    if (!es) GTEST_SKIP() << "this driver offers no OpenGL ES 3.0 context";
+    EXPECT_TRUE(es->stats().gles);
+    EXPECT_FALSE(desktop->stats().gles);
+
+    engine::Textures textures;
+    const FrameDraw f = sample_frame();
+    es->draw(f, textures);
+    desktop->draw(f, textures);
+    Shot a, b;
+    ASSERT_TRUE(es->read_pixels(a.w, a.h, a.rgba));
+    ASSERT_TRUE(desktop->read_pixels(b.w, b.h, b.rgba));
+    ASSERT_EQ(a.rgba.size(), b.rgba.size());
+    int different = 0;
+    for (std::size_t i = 0; i < a.rgba.size(); ++i)
+        if (std::abs(int(a.rgba[i]) - int(b.rgba[i])) > 2) ++different;
+    EXPECT_LT(different, int(a.rgba.size() / 500)) << different << " bytes differ";
+    EXPECT_TRUE(near_colour(a.at(280, 30), {0, 0, 255}, 1));
+}
+
+}  // namespace
