@@ -11,6 +11,8 @@
 #include "engine/log.h"
 #include "engine/png.h"
 #include "engine/world.h"
+#include "game/services/custom_analytics.h"
+#include "platform/analytics.h"
 
 namespace app {
 
@@ -96,6 +98,18 @@ int run(const Options& options) {
             data_dir.string(), ec.message());
     else
         world.prefs().open(data_dir / "save.db");
+
+    // Analytics: events go to analytics.jsonl in the data directory.
+    platform::FileAnalytics analytics(
+        data_dir, [&world](std::function<void()> fn) { world.post(std::move(fn)); });
+    platform::set_analytics_service(&analytics);
+    game::CustomAnalytics::prefs = &world.prefs();
+    struct Uninstall {
+        ~Uninstall() {
+            platform::set_analytics_service(nullptr);
+            game::CustomAnalytics::prefs = nullptr;
+        }
+    } uninstall;
 
     content::register_scenes(world);
     const std::string first = options.scene.empty() ? content::first_scene() : options.scene;

@@ -199,6 +199,9 @@ Game_Controller& build_mission_scene(Scene& s, const MissionLook& look) {
     if (game::Level_Selection::loadedLevelName.empty())
         game::Level_Selection::loadedLevelName = look.scene_name;
 
+    // Enemy spawning counts the mission's enemies from zero as the scene sets up.
+    Game_Controller::TotalEnemies = 0;
+
     GameObject& ground = s.create("Ground");
     ground.transform.local_scale = {120, 1, 120};
     auto& g = ground.add<MeshRenderer>();

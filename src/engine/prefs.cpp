@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <variant>
 
 #include "engine/log.h"
@@ -291,23 +292,25 @@ struct Prefs::Impl {
             "IN ('int','float','text')), value)");
         if (rc != SQLITE_OK) return fail(rc);
 
-        if ((rc = prepare("BEGIN IMMEDIATE", &begin)) != SQLITE_OK) return fail(rc);
-        if ((rc = prepare("COMMIT", &commit)) != SQLITE_OK) return fail(rc);
-        if ((rc = prepare("ROLLBACK", &rollback)) != SQLITE_OK) return fail(rc);
-        rc = prepare(
-            "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) ON CONFLICT(key) DO UPDATE "
-            "SET kind = excluded.kind, value = excluded.value",
-            &upsert);
-        if (rc != SQLITE_OK) return fail(rc);
-        rc = prepare("UPDATE prefs SET value = ?3 WHERE key = ?1 AND kind = ?2", &update);
-        if (rc != SQLITE_OK) return fail(rc);
-        if ((rc = prepare("DELETE FROM prefs WHERE key = ?1", &erase)) != SQLITE_OK)
-            return fail(rc);
+        const std::pair<const char*, sqlite3_stmt**> statements[] = {
+            {"BEGIN IMMEDIATE", &begin},
+            {"COMMIT", &commit},
+            {"ROLLBACK", &rollback},
+            {"INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) ON CONFLICT(key) DO UPDATE "
+             "SET kind = excluded.kind, value = excluded.value",
+             &upsert},
+            {"UPDATE prefs SET value = ?3 WHERE key = ?1 AND kind = ?2", &update},
+            {"DELETE FROM prefs WHERE key = ?1", &erase},
+        };
+        for (const auto& [sql, target] : statements) {
+            if ((rc = prepare(sql, target)) != SQLITE_OK) return fail(rc);
+        }
 
         rc = sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs", -1, &st, nullptr);
         if (rc != SQLITE_OK) return fail(rc);
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             load_row(st);
+        }
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE) return fail(rc);
         return SQLITE_OK;
@@ -342,8 +345,9 @@ struct Prefs::Impl {
     bool move_aside(fs::path& moved_to, std::string& error) {
         fs::path base = with_suffix(file, ".broken-" + timestamp());
         moved_to = base;
-        for (int n = 2; any_exists(moved_to); ++n)
+        for (int n = 2; any_exists(moved_to); ++n) {
             moved_to = with_suffix(base, fmt::format("-{}", n));
+        }
         std::error_code ec;
         fs::rename(file, moved_to, ec);
         if (ec) {
@@ -421,8 +425,7 @@ struct Prefs::Impl {
         if (failures_logged.insert(rc & 0xff).second) {
             log::error(
                 "Prefs: [write failed] could not save {} changes to {} ({}); keeping them in "
-                "memory "
-                "and trying again at the next save",
+                "memory and trying again at the next save",
                 dirty.size(), file.string(), what);
         }
     }

@@ -21,10 +21,14 @@ public:
 
     // Clocks as of this frame; set by the world before update.
     void set_clocks(double game_time, double real_time, std::uint64_t frame) {
+        game_step_ = game_time - game_time_;
+        real_step_ = real_time - real_time_;
         game_time_ = game_time;
         real_time_ = real_time;
         frame_ = frame;
     }
+    double game_step() const { return game_step_; }  // game time this frame added
+    double real_step() const { return real_step_; }
     double game_time() const { return game_time_; }
     double real_time() const { return real_time_; }
     std::uint64_t frame() const { return frame_; }
@@ -61,6 +65,7 @@ private:
     std::vector<Delayed> invokes_;
     int running_depth_ = 0;  // > 0 while a sequence runs: cancels are swept afterwards
     double game_time_ = 0.0, real_time_ = 0.0;
+    double game_step_ = 0.0, real_step_ = 0.0;
     std::uint64_t frame_ = 0;
 };
 

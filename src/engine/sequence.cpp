@@ -31,12 +31,20 @@ std::coroutine_handle<> Sequence::await_suspend(Handle parent) noexcept {
 
 void WaitSeconds::await_suspend(Sequence::Handle h) const noexcept {
     auto& p = h.promise();
+    const WaitClock previous = p.clock;
     p.clock = clock_;
     p.suspended_frame = p.scheduler ? p.scheduler->frame() : 0;
-    double now = 0.0;
-    if (p.scheduler)
-        now = clock_ == WaitClock::real ? p.scheduler->real_time() : p.scheduler->game_time();
-    p.until = now + seconds_;
+    if (!p.scheduler) return;
+    const bool real = clock_ == WaitClock::real;
+    const double now = real ? p.scheduler->real_time() : p.scheduler->game_time();
+    double base = now;
+    // Waits in a row add up: a wait that ended within the last frame hands its lateness on, so
+    // 26 waits of 0.02 s take 0.52 s of game time, not 26 rounded-up frames.
+    if (previous == clock_ && clock_ != WaitClock::next_frame) {
+        const double step = real ? p.scheduler->real_step() : p.scheduler->game_step();
+        base = std::min(std::max(p.until, now - step), now);
+    }
+    p.until = base + seconds_;
 }
 
 Scheduler::~Scheduler() {

@@ -37,8 +37,12 @@ bool can_append(const std::filesystem::path& dir, const std::filesystem::path& f
 
 }  // namespace
 
-AnalyticsService* analytics_service() { return g_service; }
-void set_analytics_service(AnalyticsService* service) { g_service = service; }
+AnalyticsService* analytics_service() {
+    return g_service;
+}
+void set_analytics_service(AnalyticsService* service) {
+    g_service = service;
+}
 
 FileAnalytics::FileAnalytics(std::filesystem::path data_dir, MainThreadPoster post_to_main)
     : data_dir_(std::move(data_dir)),

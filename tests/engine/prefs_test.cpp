@@ -274,6 +274,7 @@ TEST_F(PrefsTest, WrongTypeReadsAbsentAndWarnsOncePerKey) {
     ASSERT_TRUE(p.open(db()));
     p.set_string("mode", "hard");
     p.set_float("fov", 90.0f);
+    p.flush();  // so the kind change below rewrites a row already in the file
     LogCapture cap;
     EXPECT_EQ(p.get_int("mode"), 0);
     EXPECT_EQ(p.get_int("mode"), 0);
@@ -337,7 +338,7 @@ TEST_F(PrefsTest, AThousandWritesInAFrameAreOneTransaction) {
     ASSERT_TRUE(p.open(db()));
     ASSERT_EQ(wal_commits(db()), 0);
     for (int i = 0; i < 1000; ++i)
-        p.set_int("kill." + std::to_string(i), i);
+        p.set_int("stat." + std::to_string(i), i);
     p.flush();
     EXPECT_FALSE(p.dirty());
     EXPECT_EQ(p.transactions(), 1);

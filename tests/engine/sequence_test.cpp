@@ -156,3 +156,18 @@ TEST_F(SequenceTest, AwaitingAnotherSequenceWaitsForItsEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SequenceTest, ShortWaitsInARowAddUpToTheirSumNotToWholeFrames) {
+    double ended = 0;
+    host->start_sequence([](double& ended, World& w) -> Sequence {
+        for (int i = 0; i < 26; ++i)
+            co_await wait_seconds(0.02);
+        ended = w.time().time();
+    }(ended, t.world));
+    t.step_seconds(1.0);
+    EXPECT_NEAR(ended, 0.52, 1.0 / 60 + 1e-9);  // not 26 x 2 frames = 0.87 s
+}
+
+}  // namespace

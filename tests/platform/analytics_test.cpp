@@ -26,7 +26,8 @@ namespace {
 std::vector<std::string> file_lines(const std::filesystem::path& file) {
     std::vector<std::string> out;
     std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
     return out;
 }
 
@@ -60,7 +61,8 @@ struct PostCounter {
 
 int warnings(const engine::LogCapture& log) {
     int n = 0;
-    for (const auto& l : log.lines()) n += l.level == engine::LogLevel::warning;
+    for (const auto& l : log.lines())
+        n += l.level == engine::LogLevel::warning;
     return n;
 }
 
@@ -83,7 +85,8 @@ TEST(FileAnalyticsTest, EachEventIsOneJsonLineWithTheNameExactlyAsSent) {
     {
         FileAnalytics analytics(dir.path(), [&](auto fn) { t.world.post(std::move(fn)); });
         EXPECT_TRUE(analytics.collection_enabled());  // on until someone switches it off
-        for (const auto& n : names) analytics.log_event(n);
+        for (const auto& n : names)
+            analytics.log_event(n);
         // Flushed line by line: readable while the backend is still open.
         EXPECT_EQ(event_names(dir / "analytics.jsonl"), names);
     }
@@ -112,8 +115,12 @@ TEST(FileAnalyticsTest, ANameThatIsNotUtf8IsStillWritten) {
 
 TEST(FileAnalyticsTest, ALaterRunAppendsAfterTheEarlierLines) {
     TempDir dir;
-    { FileAnalytics(dir.path(), [](auto fn) { fn(); }).log_event("first run"); }
-    { FileAnalytics(dir.path(), [](auto fn) { fn(); }).log_event("second run"); }
+    {
+        FileAnalytics(dir.path(), [](auto fn) { fn(); }).log_event("first run");
+    }
+    {
+        FileAnalytics(dir.path(), [](auto fn) { fn(); }).log_event("second run");
+    }
     EXPECT_EQ(event_names(dir / "analytics.jsonl"),
               (std::vector<std::string>{"first run", "second run"}));
 }
@@ -127,8 +134,7 @@ TEST(FileAnalyticsTest, EventsWhileCollectionIsOffAreDroppedSilently) {
     analytics.log_event("dropped");
     analytics.set_collection_enabled(true);
     analytics.log_event("kept 2");
-    EXPECT_EQ(event_names(dir / "analytics.jsonl"),
-              (std::vector<std::string>{"kept 1", "kept 2"}));
+    EXPECT_EQ(event_names(dir / "analytics.jsonl"), (std::vector<std::string>{"kept 1", "kept 2"}));
     EXPECT_TRUE(log.lines().empty());
 }
 
@@ -138,7 +144,8 @@ TEST(FileAnalyticsTest, AnUnwritableFileIsOneWarningForManyEvents) {
     std::ofstream(not_a_dir) << "a regular file where the data directory should be";
     engine::LogCapture log;
     FileAnalytics analytics(not_a_dir, [](auto fn) { fn(); });
-    for (int i = 0; i < 50; ++i) analytics.log_event("event " + std::to_string(i));
+    for (int i = 0; i < 50; ++i)
+        analytics.log_event("event " + std::to_string(i));
 
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0].level, engine::LogLevel::warning);
@@ -147,7 +154,7 @@ TEST(FileAnalyticsTest, AnUnwritableFileIsOneWarningForManyEvents) {
                                        ": Not a directory; events are dropped");
 }
 
-TEST(FileAnalyticsTest, WritingResumesWhenTheDirectoryAppearsAndANewOutageWarnsAgain) {
+TEST(FileAnalyticsTest, WritingResumesWhenTheDirectoryAppears) {
     TempDir dir;
     const auto data = dir / "later";
     engine::LogCapture log;

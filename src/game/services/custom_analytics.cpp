@@ -22,7 +22,9 @@ void send(const std::string& name) {
         service->log_event(name);
 }
 
-void say(const std::string& line) { engine::log::info("{}", line); }
+void say(const std::string& line) {
+    engine::log::info("{}", line);
+}
 
 // A failing backend costs the event and one log line; the screen that reported it goes on.
 template <typename Body>

@@ -178,7 +178,7 @@ bool SdlAudio::sounding(VoiceId id, const Voice& v) const {
 void SdlAudio::stop(VoiceId voice) {
     auto it = voices_.find(voice);
     if (it == voices_.end()) return;
-    if (sounding(voice, it->second)) {
+    if (mixer_open_ && sounding(voice, it->second)) {
         Mix_HaltChannel(it->second.channel);
         channel_owner_[std::size_t(it->second.channel)] = 0;
     }

@@ -1,6 +1,8 @@
 #include "engine/backend/sdl/sdl_platform.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 
 #include "engine/log.h"
 
@@ -9,6 +11,11 @@ namespace engine {
 namespace {
 
 constexpr double kMaxFrameSeconds = 0.1;  // after a stall the game steps 0.1 s, not a leap
+
+bool env_set(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
 
 class WindowSurface final : public GlSurface {
 public:
@@ -85,6 +92,14 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options, std:
                 std::to_string(options.size.y);
         return nullptr;
     }
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    const std::string_view asked_for = requested ? requested : "";
+#if defined(__linux__) && !defined(__ANDROID__)
+    if (asked_for.empty() && !env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY")) {
+        error = "no display: DISPLAY and WAYLAND_DISPLAY are not set";
+        return nullptr;
+    }
+#endif
     // Android's back button arrives as a key instead of closing the app.
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     std::unique_ptr<SdlPlatform> p(new SdlPlatform());
@@ -93,9 +108,15 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options, std:
         return nullptr;
     }
     p->video_started_ = true;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && std::string_view(driver) == "dummy") {
+    const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "dummy") {
         error = "the dummy video driver has no OpenGL";
+        return nullptr;
+    }
+    // SDL falls back to its invisible offscreen driver when no display answers; a window nobody
+    // can see is only wanted when asked for by name.
+    if (driver == "offscreen" && asked_for != "offscreen") {
+        error = "no display answered (only SDL's offscreen driver started)";
         return nullptr;
     }
 

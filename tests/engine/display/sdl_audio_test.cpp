@@ -1,0 +1,163 @@
+// SDL_mixer audio on SDL's dummy driver (it plays in real time into nothing), its fallback
+// when no device opens, and the silent tracker.
+#include "engine/backend/sdl/sdl_audio.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+
+#include "engine/log.h"
+
+namespace {
+
+using engine::AudioClip;
+using engine::SdlAudio;
+
+std::shared_ptr<const AudioClip> clip(const std::string& name, double seconds) {
+    auto c = std::make_shared<AudioClip>();
+    c->name = name;
+    c->samples.resize(std::size_t(seconds * engine::kAudioRate));
+    for (std::size_t i = 0; i < c->samples.size(); ++i)
+        c->samples[i] = std::int16_t((i / 50) % 2 ? 4000 : -4000);
+    return c;
+}
+
+// Waits in real time for the mixer, checking every few milliseconds.
+bool eventually_stops(SdlAudio& audio, engine::VoiceId v, double limit_seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit_seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        audio.update(0.005);
+        if (!audio.is_playing(v)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+TEST(SdlAudio, PlaysPausesStopsAndEndsOnTheMixer) {
+    SdlAudio audio;
+    ASSERT_TRUE(audio.mixing());
+    const auto long_clip = clip("long", 2.0);
+    const engine::VoiceId v = audio.play(long_clip, false, 0.5f, "tester");
+    ASSERT_NE(v, 0u);
+    EXPECT_TRUE(audio.is_playing(v));
+    audio.set_paused(v, true);
+    audio.update(0.1);
+    EXPECT_TRUE(audio.is_playing(v));  // paused voices count as playing
+    audio.set_paused(v, false);
+    audio.set_volume(v, 0.2f);
+    audio.stop(v);
+    EXPECT_FALSE(audio.is_playing(v));
+    audio.stop(v);  // twice is harmless
+
+    const engine::VoiceId short_voice = audio.play(clip("short", 0.05), false, 1.0f, "tester");
+    EXPECT_TRUE(audio.is_playing(short_voice));
+    EXPECT_TRUE(eventually_stops(audio, short_voice, 3.0));
+
+    const engine::VoiceId loop = audio.play(clip("loop", 0.03), true, 1.0f, "tester");
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    audio.update(0.15);
+    EXPECT_TRUE(audio.is_playing(loop));  // well past its length
+    audio.stop(loop);
+    EXPECT_FALSE(audio.is_playing(loop));
+
+    EXPECT_EQ(audio.play(nullptr, false, 1.0f, "tester"), 0u);
+    EXPECT_FALSE(audio.is_playing(12345));
+}
+
+TEST(SdlAudio, ManyVoicesAtOnceAndOneConversionPerClip) {
+    SdlAudio audio;
+    ASSERT_TRUE(audio.mixing());
+    auto hum = clip("hum", 1.0);
+    std::vector<engine::VoiceId> voices;
+    for (int i = 0; i < 40; ++i) voices.push_back(audio.play(hum, true, 0.1f, "crowd"));
+    for (engine::VoiceId v : voices) EXPECT_TRUE(audio.is_playing(v)) << v;
+    std::sort(voices.begin(), voices.end());
+    EXPECT_EQ(std::unique(voices.begin(), voices.end()), voices.end());
+    EXPECT_EQ(audio.cached_clips(), 1u);
+
+    auto other = clip("other", 0.5);
+    audio.stop(audio.play(other, false, 1.0f, "x"));
+    EXPECT_EQ(audio.cached_clips(), 2u);
+    for (engine::VoiceId v : voices) audio.stop(v);
+
+    // Once nobody holds a clip any more, its converted sound is freed.
+    other.reset();
+    audio.update(0.0);
+    EXPECT_EQ(audio.cached_clips(), 1u);
+}
+
+TEST(SdlAudio, MutingHoldsSoundsWithoutEndingThem) {
+    SdlAudio audio;
+    ASSERT_TRUE(audio.mixing());
+    auto tick = clip("tick", 0.05);
+    const engine::VoiceId v = audio.play(tick, false, 1.0f, "ui");
+    audio.set_muted(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    audio.update(0.15);
+    EXPECT_TRUE(audio.is_playing(v));  // held, not run out while in the background
+    const engine::VoiceId during = audio.play(tick, false, 1.0f, "ui");
+    EXPECT_TRUE(audio.is_playing(during));
+    audio.set_muted(false);
+    EXPECT_TRUE(eventually_stops(audio, v, 3.0));
+    EXPECT_TRUE(eventually_stops(audio, during, 3.0));
+}
+
+TEST(SdlAudio, FallsBackToTheDummyDriverWithOneLine) {
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv("SDL_AUDIODRIVER", "no_such_sound_system", 1);
+    {
+        engine::LogCapture log;
+        SdlAudio audio;
+        EXPECT_TRUE(audio.mixing());
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0].level, engine::LogLevel::warning);
+        EXPECT_TRUE(log.contains("Audio: no sound device (")) << log.lines()[0].text;
+        EXPECT_TRUE(log.contains("running silent"));
+        const engine::VoiceId v = audio.play(clip("c", 0.5), false, 1.0f, "x");
+        EXPECT_TRUE(audio.is_playing(v));
+
+        // The mixer is one per process: a second device stays silent and says so.
+        engine::LogCapture second_log;
+        SdlAudio second;
+        EXPECT_FALSE(second.mixing());
+        EXPECT_EQ(second_log.count("already holds the mixer"), 1);
+    }
+    if (saved)
+        setenv("SDL_AUDIODRIVER", saved->c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST(SdlAudio, SilentTrackerCountsEachVoiceByItsLength) {
+    SdlAudio audio(false);
+    EXPECT_FALSE(audio.mixing());
+    const auto one_second = clip("one", 1.0);
+    const engine::VoiceId v = audio.play(one_second, false, 1.0f, "x");
+    const engine::VoiceId looped = audio.play(one_second, true, 1.0f, "x");
+    const engine::VoiceId paused = audio.play(one_second, false, 1.0f, "x");
+    audio.set_paused(paused, true);
+    audio.update(0.5);
+    EXPECT_TRUE(audio.is_playing(v));
+    audio.set_muted(true);
+    audio.update(5.0);  // time in the background does not count
+    EXPECT_TRUE(audio.is_playing(v));
+    audio.set_muted(false);
+    audio.update(0.6);
+    EXPECT_FALSE(audio.is_playing(v));
+    EXPECT_TRUE(audio.is_playing(looped));
+    EXPECT_TRUE(audio.is_playing(paused));
+    audio.set_paused(paused, false);
+    audio.update(1.1);
+    EXPECT_FALSE(audio.is_playing(paused));
+    audio.stop(looped);
+    EXPECT_FALSE(audio.is_playing(looped));
+
+    auto empty = std::make_shared<AudioClip>();
+    EXPECT_FALSE(audio.is_playing(audio.play(empty, true, 1.0f, "x")));
+}
+
+}  // namespace
