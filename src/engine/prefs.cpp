@@ -287,6 +287,9 @@ struct Prefs::Impl {
         if (rc != SQLITE_ROW) return fail(rc);
         // With WAL a crash can lose the last commits but never corrupts the file.
         if ((rc = exec("PRAGMA synchronous=NORMAL")) != SQLITE_OK) return fail(rc);
+        // Folding the log into the file can take milliseconds: never in the middle of a frame,
+        // only at scene changes, in the background and at quit (checkpoint()).
+        if ((rc = exec("PRAGMA wal_autocheckpoint=0")) != SQLITE_OK) return fail(rc);
         rc = exec(
             "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL CHECK (kind "
             "IN ('int','float','text')), value)");

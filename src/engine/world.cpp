@@ -57,6 +57,9 @@ void World::change_scene(const std::string& name) {
     if (scene_) scene_->end();
     ui_.clear();
     scene_.reset();
+    // Behind the loading screen: the one moment a slow save-log fold goes unseen.
+    prefs_.flush();
+    prefs_.checkpoint();
     input_.cancel_all_touches();  // a finger on the old screen does not press the new one
     scene_ = std::make_unique<Scene>(*this, name);
     scene_->scheduler().set_clocks(time_.time(), time_.unscaled_time(), time_.frame_count());

@@ -1,0 +1,166 @@
+// The executable as a player or a script runs it: options, scenes, scripted runs and the files
+// they leave in the data directory.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/options.h"
+#include "support/test_world.h"
+
+using testing_support::run_game;
+using testing_support::TempDir;
+
+namespace {
+
+void write_file(const std::filesystem::path& p, const std::string& text) {
+    std::ofstream(p) << text;
+}
+
+std::vector<std::string> analytics_names(const std::filesystem::path& file) {
+    std::vector<std::string> names;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        auto j = nlohmann::json::parse(line);
+        EXPECT_TRUE(j["time_ms"].is_number_integer());
+        names.push_back(j["name"].get<std::string>());
+    }
+    return names;
+}
+
+// Reads one stored int the way a player with the sqlite3 tool would.
+int stored_int(const std::filesystem::path& db, const std::string& key) {
+    sqlite3* h = nullptr;
+    int value = -1;
+    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(h, "SELECT value FROM prefs WHERE key = ? AND kind = 'int'", -1, &st,
+                           nullptr);
+        sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        value = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(h);
+    return value;
+}
+
+void store_int(const std::filesystem::path& db, const std::string& key, int value) {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    sqlite3_exec(h,
+                 "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL CHECK "
+                 "(kind IN ('int','float','text')), value)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, "INSERT OR REPLACE INTO prefs(key, kind, value) VALUES (?, 'int', ?)", -1,
+                       &st, nullptr);
+    sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(st, 2, value);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+}
+
+TEST(CommandLine, ReadsEveryOptionAndRefusesBadOnes) {
+    app::Options o;
+    std::string err;
+    ASSERT_EQ(app::parse_command_line(
+                  {"--headless", "--frames", "10", "--seed", "7", "--scene", "MainMenu", "--size",
+                   "1920x1080", "--screenshot", "a.png", "--screenshot-frame", "3", "--data-dir",
+                   "d", "--input", "i.txt", "--autoplay"},
+                  o, err),
+              app::ParseResult::run);
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(*o.frames, 10u);
+    EXPECT_EQ(o.seed, 7u);
+    EXPECT_EQ(o.size, glm::ivec2(1920, 1080));
+    EXPECT_EQ(o.screenshot_frame, 3u);
+    EXPECT_TRUE(o.autoplay);
+    for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{{"--frames"},
+                                                                              {"--frames", "x"},
+                                                                              {"--frames", "0"},
+                                                                              {"--size", "big"},
+                                                                              {"--size", "10x10"},
+                                                                              {"--warp"},
+                                                                              {"--scene", ""},
+                                                                              {"--seed", "-1"}}) {
+        app::Options b;
+        std::string e;
+        EXPECT_EQ(app::parse_command_line(bad, b, e), app::ParseResult::error) << bad[0];
+        EXPECT_FALSE(e.empty());
+    }
+}
+
+TEST(Executable, WrongOptionIsOneLineAndStatusTwoAndHelpListsEveryOption) {
+    std::string out;
+    EXPECT_EQ(run_game("--frames banana", out), 2);
+    EXPECT_NE(out.find("--frames needs a positive whole number"), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_EQ(run_game("--help", out), 0);
+    for (const char* opt : {"--headless", "--frames", "--seed", "--data-dir", "--scene", "--input",
+                            "--size", "--screenshot", "--screenshot-frame"})
+        EXPECT_NE(out.find(opt), std::string::npos) << opt;
+}
+
+TEST(Executable, UnknownSceneIsAClearErrorAndStatusOne) {
+    TempDir dir;
+    std::string out;
+    EXPECT_EQ(
+        run_game("--headless --frames 2 --data-dir " + dir.path().string() + " --scene Nowhere",
+                 out),
+        1);
+    EXPECT_NE(out.find("no scene named \"Nowhere\""), std::string::npos) << out;
+}
+
+TEST(Executable, WithoutADisplayItSaysSoAndRunsHeadless) {
+    TempDir dir;
+    std::string out;
+    EXPECT_EQ(run_game("--frames 3 --data-dir " + dir.path().string() + " --scene EngineTest", out),
+              0)
+        << out;
+    // run_game clears no DISPLAY itself, so ask for one that cannot exist.
+    EXPECT_EQ(run_game("--frames 3 --data-dir " + dir.path().string() + " --scene EngineTest", out),
+              0);
+    std::string no_display_out;
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(ZB_EXE) +
+                      " --frames 3 --data-dir " + dir.path().string() + " --scene EngineTest 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[512];
+    while (fgets(buf, sizeof buf, p))
+        no_display_out += buf;
+    EXPECT_EQ(pclose(p), 0);
+    EXPECT_NE(no_display_out.find("no display found; running headless"), std::string::npos)
+        << no_display_out;
+}
+
+TEST(Executable, ScriptedMissionReachesTheCompletePanelAndLeavesCoinsProgressAndEvents) {
+    TempDir dir;
+    store_int(dir / "save.db", "SelectLevel", 4);
+    store_int(dir / "save.db", "sound", 1);
+    write_file(dir / "play.txt",
+               "at 0.5 tap Start\n"
+               "at 7.0 tap DoubleCoins\n"
+               "at 8.0 quit\n");
+    std::string out;
+    ASSERT_EQ(run_game("--headless --scene My_Scene_Industrial --data-dir " + dir.path().string() +
+                           " --input " + (dir / "play.txt").string() + " --frames 1200",
+                       out),
+              0)
+        << out;
+    EXPECT_EQ(out.find("no active element"), std::string::npos)
+        << out;  // every tap found its button
+    // No enemies and no briefing: mission bonus only, 4 x 20 + 100.
+    EXPECT_EQ(stored_int(dir / "save.db", "TotalCoins"), 180);
+    EXPECT_EQ(stored_int(dir / "save.db", "My_Scene_Industrial_level_4"), 1);
+    EXPECT_EQ(stored_int(dir / "save.db", "My_Scene_Industrial_level"), 4);
+    EXPECT_EQ(analytics_names(dir / "analytics.jsonl"),
+              (std::vector<std::string>{
+                  "level_started_LevelStarted_ My_Scene_Industrial__4",
+                  "level_completed_Level__My_Scene_Industrial__4_LevelCompleted!"}));
+}
+
+}  // namespace
