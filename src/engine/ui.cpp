@@ -165,13 +165,17 @@ void Toggle::on_click(const PointerEvent&) {
 // --- the event system
 
 std::vector<Canvas*> UiSystem::canvases() const {
-    Scene* s = world_->scene();
-    if (!s) return {};
-    std::vector<Canvas*> cs = s->find_components<Canvas>();
-    std::erase_if(cs, [](Canvas* c) { return !c->enabled(); });
-    std::stable_sort(cs.begin(), cs.end(),
-                     [](Canvas* a, Canvas* b) { return a->sort_order < b->sort_order; });
-    return cs;
+    std::vector<Canvas*> all;
+    // The scene's canvases by sort order, then the overlay's above them all.
+    for (Scene* s : {world_->scene(), &world_->overlay()}) {
+        if (!s) continue;
+        std::vector<Canvas*> cs = s->find_components<Canvas>();
+        std::erase_if(cs, [](Canvas* c) { return !c->enabled(); });
+        std::stable_sort(cs.begin(), cs.end(),
+                         [](Canvas* a, Canvas* b) { return a->sort_order < b->sort_order; });
+        all.insert(all.end(), cs.begin(), cs.end());
+    }
+    return all;
 }
 
 void UiSystem::collect(GameObject& o, std::vector<UIElement*>& out) const {

@@ -12,11 +12,15 @@ World::World(Platform& platform, WorldOptions options)
     : platform_(&platform), random_(options.seed), ui_(*this) {
     // The white pixel: every plain-colour quad can share one texture path.
     textures_.put("white", 1, 1, {255, 255, 255, 255});
+    overlay_ = std::make_unique<Scene>(*this, "Overlay");
+    overlay_->begin();
 }
 
 World::~World() {
     if (scene_) scene_->end();
     scene_.reset();
+    overlay_->end();
+    overlay_.reset();
     save_now();
 }
 
@@ -125,6 +129,11 @@ void World::frame(double unscaled_dt) {
         scene_->scheduler().step();
         scene_->remove_destroyed();
     }
+    overlay_->scheduler().set_clocks(time_.time(), time_.unscaled_time(), time_.frame_count());
+    if (!scene_) ui_.process_touches();
+    overlay_->update_frame();
+    overlay_->scheduler().step();
+    overlay_->remove_destroyed();
     if (pending_scene_) {
         std::string name = std::move(*pending_scene_);
         pending_scene_.reset();
@@ -152,53 +161,59 @@ bool World::open_url(const std::string& url) {
     return platform_->open_url(url);
 }
 
-void World::draw() {
-    draw_.clear();
-    draw_.screen_size = screen_size();
-    if (scene_) {
-        const glm::ivec2 screen = screen_size();
-        // Cameras and meshes of active objects.
-        for (const auto& o : scene_->objects()) {
-            if (!o->active_in_hierarchy()) continue;
-            for (const auto& c : o->components()) {
-                if (!c->enabled()) continue;
-                if (auto* cam = dynamic_cast<const Camera*>(c.get())) {
-                    CameraDraw cd;
-                    cd.view = cam->view_matrix();
-                    cd.projection = cam->projection_matrix(screen);
-                    cd.culling_mask = cam->culling_mask;
-                    cd.viewport = cam->viewport;
-                    cd.clear_colour = cam->clear_colour;
-                    cd.clear_colour_buffer = cam->clear_colour_buffer;
-                    cd.depth = cam->depth;
-                    draw_.cameras.push_back(cd);
-                } else if (auto* mr = dynamic_cast<const MeshRenderer*>(c.get())) {
-                    MeshDraw md;
-                    md.mesh = mr->mesh;
-                    md.model = o->transform.world_matrix();
-                    md.colour = mr->colour;
-                    md.texture = mr->texture;
-                    md.uv_scale = mr->uv_scale;
-                    md.layer_bit = layer_bit(o->layer);
-                    md.unlit = mr->unlit;
-                    draw_.meshes.push_back(md);
-                }
-            }
-        }
-        std::stable_sort(
-            draw_.cameras.begin(), draw_.cameras.end(),
-            [](const CameraDraw& a, const CameraDraw& b) { return a.depth < b.depth; });
-        ui_.draw(draw_.screen);
-        Gui gui(draw_.screen, input_, screen);
-        for (std::size_t i = 0; i < scene_->objects().size(); ++i) {
-            GameObject& o = *scene_->objects()[i];
-            if (!o.active_in_hierarchy() || o.destroyed()) continue;
-            for (std::size_t j = 0; j < o.components().size(); ++j) {
-                Component& c = *o.components()[j];
-                if (c.is_active_and_enabled()) c.on_gui(gui);
+void World::collect_draws(Scene& scene) {
+    const glm::ivec2 screen = screen_size();
+    for (const auto& o : scene.objects()) {
+        if (!o->active_in_hierarchy()) continue;
+        for (const auto& c : o->components()) {
+            if (!c->enabled()) continue;
+            if (auto* cam = dynamic_cast<const Camera*>(c.get())) {
+                CameraDraw cd;
+                cd.view = cam->view_matrix();
+                cd.projection = cam->projection_matrix(screen);
+                cd.culling_mask = cam->culling_mask;
+                cd.viewport = cam->viewport;
+                cd.clear_colour = cam->clear_colour;
+                cd.clear_colour_buffer = cam->clear_colour_buffer;
+                cd.depth = cam->depth;
+                draw_.cameras.push_back(cd);
+            } else if (auto* mr = dynamic_cast<const MeshRenderer*>(c.get())) {
+                MeshDraw md;
+                md.mesh = mr->mesh;
+                md.model = o->transform.world_matrix();
+                md.colour = mr->colour;
+                md.texture = mr->texture;
+                md.uv_scale = mr->uv_scale;
+                md.layer_bit = layer_bit(o->layer);
+                md.unlit = mr->unlit;
+                draw_.meshes.push_back(md);
             }
         }
     }
+}
+
+void World::run_on_gui(Scene& scene, Gui& gui) {
+    for (std::size_t i = 0; i < scene.objects().size(); ++i) {
+        GameObject& o = *scene.objects()[i];
+        if (!o.active_in_hierarchy() || o.destroyed()) continue;
+        for (std::size_t j = 0; j < o.components().size(); ++j) {
+            Component& c = *o.components()[j];
+            if (c.is_active_and_enabled()) c.on_gui(gui);
+        }
+    }
+}
+
+void World::draw() {
+    draw_.clear();
+    draw_.screen_size = screen_size();
+    if (scene_) collect_draws(*scene_);
+    collect_draws(*overlay_);
+    std::stable_sort(draw_.cameras.begin(), draw_.cameras.end(),
+                     [](const CameraDraw& a, const CameraDraw& b) { return a.depth < b.depth; });
+    ui_.draw(draw_.screen);
+    Gui gui(draw_.screen, input_, screen_size());
+    if (scene_) run_on_gui(*scene_, gui);
+    run_on_gui(*overlay_, gui);
     if (Renderer* r = platform_->renderer()) {
         r->draw(draw_, textures_);
         if (on_drawn) on_drawn(*r);

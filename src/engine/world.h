@@ -24,7 +24,10 @@
 #include "engine/time.h"
 #include "engine/ui.h"
 
+
 namespace engine {
+
+class Gui;
 
 using SceneBuilder = std::function<void(Scene&)>;
 
@@ -58,6 +61,9 @@ public:
     // Loads at once, outside a frame: the first scene, and tests.
     bool load_scene_now(std::string_view name);
     Scene* scene() { return scene_.get(); }
+    // A scene that outlives every scene change and draws above it: full-screen overlays such
+    // as the rewarded-video player. Its UI takes touches first.
+    Scene& overlay() { return *overlay_; }
     std::string scene_name() const { return scene_ ? scene_->name() : std::string(); }
     std::uint64_t scene_loads() const { return scene_loads_; }
 
@@ -95,6 +101,8 @@ public:
 private:
     void change_scene(const std::string& name);
     void draw();
+    void collect_draws(Scene& scene);
+    void run_on_gui(Scene& scene, Gui& gui);
     void run_posted();
 
     Platform* platform_;
@@ -106,6 +114,7 @@ private:
     UiSystem ui_;
     std::map<std::string, SceneBuilder, std::less<>> builders_;
     std::unique_ptr<Scene> scene_;
+    std::unique_ptr<Scene> overlay_;
     std::optional<std::string> pending_scene_;
     std::uint64_t scene_loads_ = 0;
     std::unique_ptr<InputScriptPlayer> script_;

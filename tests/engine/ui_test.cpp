@@ -142,3 +142,24 @@ TEST_F(UiTest, DrawListHasQuadsAndTextsInHierarchyOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UiTest, OverlayOutlivesSceneChangesAndTakesTouchesFirst) {
+    GameObject& canvas = t.world.overlay().create("OverlayCanvas");
+    canvas.add<Canvas>();
+    GameObject& skip = t.world.overlay().create("Skip", &canvas);
+    skip.add<Image>().place(Anchor::centre, {100, 0}, {100, 100});
+    int skips = 0;
+    skip.add<Button>().add_listener([&] { ++skips; });
+    EXPECT_TRUE(t.tap("Skip"));
+    EXPECT_EQ(skips, 1);
+    EXPECT_EQ(f.front_clicks, 0);  // under the overlay
+    t.world.register_scene("Other", [](Scene&) {});
+    t.world.load_scene("Other");
+    t.step();
+    EXPECT_TRUE(t.tap("Skip"));
+    EXPECT_EQ(skips, 2);
+}
+
+}  // namespace
