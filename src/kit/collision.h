@@ -1,0 +1,61 @@
+// The level's solid shapes for movement, line of sight and shots: axis-aligned boxes, built once
+// when a scene loads (walls, crates, floors). Queries are pure functions of the world, so the
+// player's movement and the enemies' sight are easy to test.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace engine {
+class GameObject;
+}
+
+namespace kit {
+
+struct Box {
+    glm::vec3 min{0.0f}, max{0.0f};
+    engine::GameObject* owner = nullptr;  // what a shot hits (null: static level geometry)
+    std::uint32_t layers = 1;             // kLevel, kCharacter, ...
+};
+
+inline constexpr std::uint32_t kLevelLayer = 1u << 0;      // walls, floors, crates
+inline constexpr std::uint32_t kCharacterLayer = 1u << 1;  // enemies' hit boxes
+inline constexpr std::uint32_t kPlayerLayer = 1u << 2;
+inline constexpr std::uint32_t kAllLayers = 0xffffffffu;
+
+struct RayHit {
+    float distance = 0.0f;
+    glm::vec3 point{0.0f};
+    glm::vec3 normal{0.0f};
+    int box = -1;  // index into boxes(), -1: nothing hit
+    engine::GameObject* owner = nullptr;
+};
+
+class CollisionWorld {
+public:
+    int add_box(const Box& b);                 // returns its index
+    void move_box(int index, glm::vec3 min, glm::vec3 max);  // moving characters
+    void set_box_enabled(int index, bool enabled);
+    const std::vector<Box>& boxes() const { return boxes_; }
+    void clear();
+
+    // Nearest hit along the ray within max_distance among boxes on `layers`; `ignore` is skipped.
+    bool raycast(glm::vec3 origin, glm::vec3 direction, float max_distance, RayHit& hit,
+                 std::uint32_t layers = kAllLayers, const engine::GameObject* ignore = nullptr) const;
+    // True when nothing on the level layer stands between the two points.
+    bool line_of_sight(glm::vec3 from, glm::vec3 to) const;
+    // Moves an upright capsule (feet at `feet`) by `delta`, sliding along level boxes.
+    // Returns the new feet position; `grounded` tells whether it stands on something.
+    glm::vec3 move_capsule(glm::vec3 feet, float radius, float height, glm::vec3 delta,
+                           bool& grounded, float step_height = 0.35f) const;
+    // Height of the highest level surface under (x, z) at or below `from_y`, or `fallback`.
+    float ground_height(glm::vec3 at, float fallback = 0.0f) const;
+
+private:
+    std::vector<Box> boxes_;
+    std::vector<bool> enabled_;
+};
+
+}  // namespace kit
