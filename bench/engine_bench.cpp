@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "alloc_counter.h"
 #include "engine/backend/headless/headless_platform.h"
 #include "engine/log.h"
 #include "engine/world.h"

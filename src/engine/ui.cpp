@@ -164,18 +164,21 @@ void Toggle::on_click(const PointerEvent&) {
 
 // --- the event system
 
-std::vector<Canvas*> UiSystem::canvases() const {
-    std::vector<Canvas*> all;
+void UiSystem::canvases(std::vector<Canvas*>& all) const {
+    all.clear();
     // The scene's canvases by sort order, then the overlay's above them all.
     for (Scene* s : {world_->scene(), &world_->overlay()}) {
         if (!s) continue;
-        std::vector<Canvas*> cs = s->find_components<Canvas>();
-        std::erase_if(cs, [](Canvas* c) { return !c->enabled(); });
-        std::stable_sort(cs.begin(), cs.end(),
+        const std::size_t first = all.size();
+        for (const auto& o : s->objects()) {
+            if (!o->active_in_hierarchy() || o->destroyed()) continue;
+            for (const auto& c : o->components())
+                if (auto* cv = dynamic_cast<Canvas*>(c.get()); cv && cv->enabled())
+                    all.push_back(cv);
+        }
+        std::stable_sort(all.begin() + std::ptrdiff_t(first), all.end(),
                          [](Canvas* a, Canvas* b) { return a->sort_order < b->sort_order; });
-        all.insert(all.end(), cs.begin(), cs.end());
     }
-    return all;
 }
 
 void UiSystem::collect(GameObject& o, std::vector<UIElement*>& out) const {
@@ -186,10 +189,16 @@ void UiSystem::collect(GameObject& o, std::vector<UIElement*>& out) const {
         collect(*child, out);
 }
 
+void UiSystem::elements(std::vector<UIElement*>& out) const {
+    canvases(canvas_buffer_);
+    out.clear();
+    for (Canvas* c : canvas_buffer_)
+        collect(c->game_object(), out);
+}
+
 std::vector<UIElement*> UiSystem::elements() const {
     std::vector<UIElement*> out;
-    for (Canvas* c : canvases())
-        collect(c->game_object(), out);
+    elements(out);
     return out;
 }
 
@@ -270,7 +279,8 @@ void UiSystem::forget(const GameObject& object) {
 
 void UiSystem::draw(std::vector<ScreenDraw>& out) const {
     const float s = world_->ui_scale();
-    for (UIElement* e : elements())
+    elements(element_buffer_);  // every frame: reuse the lists rather than build new ones
+    for (UIElement* e : element_buffer_)
         e->draw(out, s);
 }
 

@@ -164,13 +164,16 @@ public:
 
 private:
     void collect(GameObject& o, std::vector<UIElement*>& out) const;
-    std::vector<Canvas*> canvases() const;
+    void canvases(std::vector<Canvas*>& out) const;
+    void elements(std::vector<UIElement*>& out) const;
     World* world_;
     struct Press {
         UIElement* target;
         glm::vec2 start;
     };
-    std::unordered_map<int, Press> pressed_;  // touch id to the element it landed on
+    std::unordered_map<int, Press> pressed_;      // touch id to the element it landed on
+    mutable std::vector<Canvas*> canvas_buffer_;  // draw()'s lists, kept between frames
+    mutable std::vector<UIElement*> element_buffer_;
 };
 
 }  // namespace engine

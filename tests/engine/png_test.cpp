@@ -75,7 +75,8 @@ std::vector<std::uint8_t> filtered_png(int w, int h, const std::vector<std::uint
 
     std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     auto u32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (24 - 8 * i)));
+        for (int i = 0; i < 4; ++i)
+            out.push_back(std::uint8_t(v >> (24 - 8 * i)));
     };
     auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
         u32(std::uint32_t(data.size()));
@@ -154,7 +155,8 @@ TEST_F(PngTest, ReadRejectsGarbageDamageAndOtherKinds) {
         const char* reason;
     };
     std::vector<Case> cases;
-    cases.push_back({"garbage", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, "not a PNG"});
+    cases.push_back(
+        {"garbage", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, "not a PNG"});
     cases.push_back({"empty", {}, "not a PNG"});
     cases.push_back({"cut", std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 20), ""});
     auto flipped = bytes;
@@ -165,7 +167,8 @@ TEST_F(PngTest, ReadRejectsGarbageDamageAndOtherKinds) {
     auto rgb = bytes;
     rgb[25] = 2;
     const uLong crc = crc32(0L, rgb.data() + 12, 17);
-    for (int i = 0; i < 4; ++i) rgb[29 + i] = std::uint8_t(crc >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        rgb[29 + i] = std::uint8_t(crc >> (24 - 8 * i));
     cases.push_back({"rgb", rgb, "8-bit RGBA"});
 
     for (const Case& c : cases) {

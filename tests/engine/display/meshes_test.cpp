@@ -38,8 +38,10 @@ TEST(UnitMeshes, SizeNormalsAndOutwardWinding) {
             EXPECT_GE(v.uv.y, -1e-5f);
             EXPECT_LE(v.uv.y, 1.0f + 1e-5f);
         }
-        EXPECT_TRUE(glm::all(glm::epsilonEqual(lo, c.min, 1e-4f))) << lo.x << " " << lo.y << " " << lo.z;
-        EXPECT_TRUE(glm::all(glm::epsilonEqual(hi, c.max, 1e-4f))) << hi.x << " " << hi.y << " " << hi.z;
+        EXPECT_TRUE(glm::all(glm::epsilonEqual(lo, c.min, 1e-4f)))
+            << lo.x << " " << lo.y << " " << lo.z;
+        EXPECT_TRUE(glm::all(glm::epsilonEqual(hi, c.max, 1e-4f)))
+            << hi.x << " " << hi.y << " " << hi.z;
 
         int wrong = 0, degenerate = 0;
         for (std::size_t i = 0; i < m.indices.size(); i += 3) {

@@ -53,12 +53,14 @@ struct Shot {
     const glm::ivec3 d = glm::abs(glm::ivec3(got) - want);
     if (d.x <= tolerance && d.y <= tolerance && d.z <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b
-                                         << "), want (" << want.x << ", " << want.y << ", "
-                                         << want.z << ")";
+    return ::testing::AssertionFailure()
+           << "got (" << got.r << ", " << got.g << ", " << got.b << "), want (" << want.x << ", "
+           << want.y << ", " << want.z << ")";
 }
 
-glm::ivec3 bytes(Colour c) { return glm::ivec3(glm::round(glm::vec3(c) * 255.0f)); }
+glm::ivec3 bytes(Colour c) {
+    return glm::ivec3(glm::round(glm::vec3(c) * 255.0f));
+}
 
 CameraDraw camera(glm::vec3 eye, glm::vec3 target = {0, 0, 0}, float aspect = float(kW) / kH) {
     CameraDraw c;
@@ -137,7 +139,8 @@ TEST_F(OffscreenRenderer, DrawsTheLitBoxTheQuadsAndTheText) {
 
     // The blue quad fills its rectangle exactly; the pixel next to it is the sky.
     for (int y = 11; y < 49; y += 3)
-        for (int x = 251; x < 309; x += 3) ASSERT_TRUE(near_colour(s.at(x, y), {0, 0, 255}, 1));
+        for (int x = 251; x < 309; x += 3)
+            ASSERT_TRUE(near_colour(s.at(x, y), {0, 0, 255}, 1));
     EXPECT_TRUE(near_colour(s.at(248, 30), bytes(kClear), 1));
     EXPECT_TRUE(near_colour(s.at(280, 51), bytes(kClear), 1));
 
@@ -213,13 +216,13 @@ TEST_F(OffscreenRenderer, CamerasDrawByDepthInTheirViewportsAndLayers) {
     f.meshes.push_back(marker);
 
     const Shot s = draw(f);
-    EXPECT_TRUE(near_colour(s.at(80, 20), {0, 255, 0}));    // top camera over the full one
-    EXPECT_TRUE(near_colour(s.at(80, 160), {255, 0, 0}));   // full camera below it
-    EXPECT_TRUE(near_colour(s.at(80, 90), {255, 0, 0}));    // the marker is not on layer 1
+    EXPECT_TRUE(near_colour(s.at(80, 20), {0, 255, 0}));     // top camera over the full one
+    EXPECT_TRUE(near_colour(s.at(80, 160), {255, 0, 0}));    // full camera below it
+    EXPECT_TRUE(near_colour(s.at(80, 90), {255, 0, 0}));     // the marker is not on layer 1
     EXPECT_TRUE(near_colour(s.at(240, 90), {255, 255, 0}));  // centre of the right viewport
     EXPECT_TRUE(near_colour(s.at(240, 20), {0, 255, 0}));    // kept: no colour clear
     EXPECT_TRUE(near_colour(s.at(240, 160), {255, 0, 0}));
-    EXPECT_TRUE(near_colour(s.at(200, 90), {255, 0, 0}));    // the marker is small
+    EXPECT_TRUE(near_colour(s.at(200, 90), {255, 0, 0}));  // the marker is small
 }
 
 TEST_F(OffscreenRenderer, EveryMeshKindShowsItsFrontFaces) {
@@ -297,7 +300,8 @@ TEST_F(OffscreenRenderer, QuadsRotateClockwiseAboutTheirPivot) {
 
 TEST_F(OffscreenRenderer, TexturesUseTheirUvsTopRowFirstAndReuploadOnChange) {
     // 2 x 2: red, green on the top row; blue, white below.
-    std::vector<std::uint8_t> px = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    std::vector<std::uint8_t> px = {255, 0, 0,   255, 0,   255, 0,   255,
+                                    0,   0, 255, 255, 255, 255, 255, 255};
     const engine::TextureId tex = textures_.put("quadrants", 2, 2, px);
 
     FrameDraw f;
@@ -325,7 +329,8 @@ TEST_F(OffscreenRenderer, TexturesUseTheirUvsTopRowFirstAndReuploadOnChange) {
     EXPECT_EQ(renderer_->stats().texture_uploads, 1u);  // unchanged: nothing sent again
 
     std::fill(px.begin(), px.end(), 0);
-    for (std::size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+    for (std::size_t i = 3; i < px.size(); i += 4)
+        px[i] = 255;
     textures_.put("quadrants", 2, 2, px);  // a new version of the same texture
     s = draw(f);
     EXPECT_EQ(renderer_->stats().texture_uploads, 2u);
@@ -421,7 +426,8 @@ TEST_F(OffscreenRenderer, TextImagesAreCachedAndAgedOut) {
 
     // Texts nobody draws any more are let go after a while; the ones still shown stay.
     f.screen.erase(f.screen.begin() + 1, f.screen.end());
-    for (int i = 0; i < 700; ++i) renderer_->draw(f, textures_);
+    for (int i = 0; i < 700; ++i)
+        renderer_->draw(f, textures_);
     EXPECT_EQ(renderer_->stats().cached_texts, 1u);
     EXPECT_EQ(renderer_->stats().text_uploads, 4u);
 }

@@ -27,7 +27,8 @@ std::shared_ptr<const AudioClip> clip(const std::string& name, double seconds) {
 
 // Waits in real time for the mixer, checking every few milliseconds.
 bool eventually_stops(SdlAudio& audio, engine::VoiceId v, double limit_seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit_seconds);
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(limit_seconds);
     while (std::chrono::steady_clock::now() < end) {
         audio.update(0.005);
         if (!audio.is_playing(v)) return true;
@@ -72,8 +73,10 @@ TEST(SdlAudio, ManyVoicesAtOnceAndOneConversionPerClip) {
     ASSERT_TRUE(audio.mixing());
     auto hum = clip("hum", 1.0);
     std::vector<engine::VoiceId> voices;
-    for (int i = 0; i < 40; ++i) voices.push_back(audio.play(hum, true, 0.1f, "crowd"));
-    for (engine::VoiceId v : voices) EXPECT_TRUE(audio.is_playing(v)) << v;
+    for (int i = 0; i < 40; ++i)
+        voices.push_back(audio.play(hum, true, 0.1f, "crowd"));
+    for (engine::VoiceId v : voices)
+        EXPECT_TRUE(audio.is_playing(v)) << v;
     std::sort(voices.begin(), voices.end());
     EXPECT_EQ(std::unique(voices.begin(), voices.end()), voices.end());
     EXPECT_EQ(audio.cached_clips(), 1u);
@@ -81,7 +84,8 @@ TEST(SdlAudio, ManyVoicesAtOnceAndOneConversionPerClip) {
     auto other = clip("other", 0.5);
     audio.stop(audio.play(other, false, 1.0f, "x"));
     EXPECT_EQ(audio.cached_clips(), 2u);
-    for (engine::VoiceId v : voices) audio.stop(v);
+    for (engine::VoiceId v : voices)
+        audio.stop(v);
 
     // Once nobody holds a clip any more, its converted sound is freed.
     other.reset();

@@ -52,7 +52,8 @@ protected:
         ASSERT_TRUE(platform_);
         window_id_ = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
         ASSERT_NE(window_id_, 0u);
-        for (int i = 0; i < 3; ++i) frame();  // whatever the window system sent at creation
+        for (int i = 0; i < 3; ++i)
+            frame();  // whatever the window system sent at creation
     }
     void TearDown() override { platform_.reset(); }
 
@@ -219,11 +220,11 @@ TEST_F(WindowPlatform, KeysMapToGameKeysAndQuitArrives) {
     EXPECT_TRUE(input_.key_down(Key::back));
 
     const std::pair<SDL_Scancode, Key> table[] = {
-        {SDL_SCANCODE_HOME, Key::home},   {SDL_SCANCODE_AC_HOME, Key::home},
-        {SDL_SCANCODE_RETURN, Key::enter}, {SDL_SCANCODE_SPACE, Key::space},
-        {SDL_SCANCODE_TAB, Key::tab},     {SDL_SCANCODE_LSHIFT, Key::left_shift},
+        {SDL_SCANCODE_HOME, Key::home},       {SDL_SCANCODE_AC_HOME, Key::home},
+        {SDL_SCANCODE_RETURN, Key::enter},    {SDL_SCANCODE_SPACE, Key::space},
+        {SDL_SCANCODE_TAB, Key::tab},         {SDL_SCANCODE_LSHIFT, Key::left_shift},
         {SDL_SCANCODE_LCTRL, Key::left_ctrl}, {SDL_SCANCODE_Z, Key::z},
-        {SDL_SCANCODE_LEFT, Key::left},   {SDL_SCANCODE_3, Key::n3},
+        {SDL_SCANCODE_LEFT, Key::left},       {SDL_SCANCODE_3, Key::n3},
     };
     for (auto [code, k] : table) {
         key(SDL_KEYDOWN, code);

@@ -3,11 +3,11 @@
 namespace engine::gl {
 
 bool Functions::load(ProcLoader loader, std::string* missing) {
-#define ZB_GL_LOAD(type, name)                                        \
-    name = reinterpret_cast<type>(loader("gl" #name));                \
-    if (!name) {                                                      \
-        if (missing) *missing = "gl" #name;                           \
-        return false;                                                 \
+#define ZB_GL_LOAD(type, name)                         \
+    name = reinterpret_cast<type>(loader("gl" #name)); \
+    if (!name) {                                       \
+        if (missing) *missing = "gl" #name;            \
+        return false;                                  \
     }
     ZB_GL_FUNCTIONS(ZB_GL_LOAD)
 #undef ZB_GL_LOAD

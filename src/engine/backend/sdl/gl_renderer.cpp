@@ -113,8 +113,8 @@ struct TextKeyHash {
     std::size_t operator()(const TextKey& k) const {
         std::size_t h = std::hash<std::string>()(k.text);
         const std::size_t extra = std::size_t(k.pixel_size) * 1000003u ^
-                                  std::size_t(k.wrap_width) * 7919u ^
-                                  (std::size_t(k.align) << 1) ^ std::size_t(k.bold);
+                                  std::size_t(k.wrap_width) * 7919u ^ (std::size_t(k.align) << 1) ^
+                                  std::size_t(k.bold);
         return h ^ (extra + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
     }
 };
@@ -288,8 +288,9 @@ struct GlRenderer::Impl {
                       data.vertices.data(), GL_STATIC_DRAW);
         gl.GenBuffers(1, &m.ebo);
         gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
-        gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(std::uint16_t)),
-                      data.indices.data(), GL_STATIC_DRAW);
+        gl.BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                      GLsizeiptr(data.indices.size() * sizeof(std::uint16_t)), data.indices.data(),
+                      GL_STATIC_DRAW);
         const auto stride = GLsizei(sizeof(MeshVertex));
         gl.EnableVertexAttribArray(0);
         gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
@@ -313,9 +314,15 @@ struct GlRenderer::Impl {
         screen_program = link(kScreenVertex, kScreenFragment, error);
         if (!mesh_program || !screen_program) return false;
         auto mu = [&](const char* n) { return gl.GetUniformLocation(mesh_program, n); };
-        mesh_u = {mu("u_model_view_projection"), mu("u_normal_matrix"), mu("u_uv_scale"),
-                  mu("u_texture"), mu("u_colour"), mu("u_lit"), mu("u_to_light"),
-                  mu("u_light_colour"), mu("u_ambient")};
+        mesh_u = {mu("u_model_view_projection"),
+                  mu("u_normal_matrix"),
+                  mu("u_uv_scale"),
+                  mu("u_texture"),
+                  mu("u_colour"),
+                  mu("u_lit"),
+                  mu("u_to_light"),
+                  mu("u_light_colour"),
+                  mu("u_ambient")};
         screen_u = {gl.GetUniformLocation(screen_program, "u_screen_size"),
                     gl.GetUniformLocation(screen_program, "u_texture")};
         gl.UseProgram(mesh_program);
@@ -422,9 +429,10 @@ struct GlRenderer::Impl {
         if (texts.size() <= kMaxCachedTexts) return;
         std::vector<std::uint64_t> ages;
         ages.reserve(texts.size());
-        for (auto& [k, e] : texts) ages.push_back(e.last_used);
-        std::nth_element(ages.begin(), ages.begin() + std::ptrdiff_t(texts.size() - kMaxCachedTexts),
-                         ages.end());
+        for (auto& [k, e] : texts)
+            ages.push_back(e.last_used);
+        std::nth_element(ages.begin(),
+                         ages.begin() + std::ptrdiff_t(texts.size() - kMaxCachedTexts), ages.end());
         const std::uint64_t cutoff = ages[texts.size() - kMaxCachedTexts];
         for (auto it = texts.begin(); it != texts.end();) {
             // Never drop what this frame drew, even when a frame shows more than the cap.
@@ -463,15 +471,18 @@ struct GlRenderer::Impl {
                 q = pivot + glm::vec2(c * d.x - s * d.y, s * d.x + c * d.y);
             }
         }
-        for (int i : {0, 1, 2, 0, 2, 3}) batch.push_back({p[i], t[i], colour});
+        for (int i : {0, 1, 2, 0, 2, 3})
+            batch.push_back({p[i], t[i], colour});
     }
 
     void draw_camera(const CameraDraw& cam, const FrameDraw& frame, const Textures& all,
                      glm::ivec2 size) {
         const int x0 = std::clamp(int(std::lround(cam.viewport.x * size.x)), 0, size.x);
-        const int x1 = std::clamp(int(std::lround((cam.viewport.x + cam.viewport.w) * size.x)), 0, size.x);
+        const int x1 =
+            std::clamp(int(std::lround((cam.viewport.x + cam.viewport.w) * size.x)), 0, size.x);
         const int top = std::clamp(int(std::lround(cam.viewport.y * size.y)), 0, size.y);
-        const int bottom = std::clamp(int(std::lround((cam.viewport.y + cam.viewport.h) * size.y)), 0, size.y);
+        const int bottom =
+            std::clamp(int(std::lround((cam.viewport.y + cam.viewport.h) * size.y)), 0, size.y);
         if (x1 <= x0 || bottom <= top) return;
         // GL counts rows from the bottom.
         const int gl_y = size.y - bottom;
@@ -577,8 +588,10 @@ struct GlRenderer::Impl {
             if (d.text.empty()) continue;
             const TextEntry& e = text_entry(d);
             if (!e.texture) continue;
-            const float x = std::round(d.rect.x + (d.rect.w - float(e.width)) * fraction_h(d.align));
-            const float y = std::round(d.rect.y + (d.rect.h - float(e.height)) * fraction_v(d.align));
+            const float x =
+                std::round(d.rect.x + (d.rect.w - float(e.width)) * fraction_h(d.align));
+            const float y =
+                std::round(d.rect.y + (d.rect.h - float(e.height)) * fraction_v(d.align));
             add_quad(e.texture, text_sampler, Rect{x, y, float(e.width), float(e.height)},
                      {0, 0, 1, 1}, d.colour, d.rotation_degrees, d.pivot);
         }
@@ -637,10 +650,12 @@ void GlRenderer::draw(const FrameDraw& frame, const Textures& textures) {
 
     std::vector<const CameraDraw*> cameras;
     cameras.reserve(frame.cameras.size());
-    for (const CameraDraw& c : frame.cameras) cameras.push_back(&c);
+    for (const CameraDraw& c : frame.cameras)
+        cameras.push_back(&c);
     std::stable_sort(cameras.begin(), cameras.end(),
                      [](const CameraDraw* a, const CameraDraw* b) { return a->depth < b->depth; });
-    for (const CameraDraw* c : cameras) r.draw_camera(*c, frame, textures, size);
+    for (const CameraDraw* c : cameras)
+        r.draw_camera(*c, frame, textures, size);
     r.draw_screen(frame, textures, size);
     gl.UseProgram(0);
     r.evict_texts();
@@ -674,6 +689,8 @@ bool GlRenderer::read_pixels(int& width, int& height, std::vector<std::uint8_t>&
     return true;
 }
 
-const GlRenderer::Stats& GlRenderer::stats() const { return impl_->stats; }
+const GlRenderer::Stats& GlRenderer::stats() const {
+    return impl_->stats;
+}
 
 }  // namespace engine

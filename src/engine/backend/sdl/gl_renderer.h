@@ -37,8 +37,8 @@ public:
     using ProcLoader = void* (*)(const char* name);
 
     // Null with the reason in `error` when the context lacks a function or a shader fails.
-    static std::unique_ptr<GlRenderer> create(std::unique_ptr<GlSurface> surface,
-                                              ProcLoader loader, std::string* error);
+    static std::unique_ptr<GlRenderer> create(std::unique_ptr<GlSurface> surface, ProcLoader loader,
+                                              std::string* error);
     ~GlRenderer() override;
 
     void draw(const FrameDraw& frame, const Textures& textures) override;

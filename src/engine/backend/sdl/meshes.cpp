@@ -20,7 +20,8 @@ void add_quad_face(MeshData& m, glm::vec3 normal, glm::vec3 right, glm::vec3 up,
     m.vertices.push_back({centre + 0.5f * right - 0.5f * up, normal, {1, 1}});
     m.vertices.push_back({centre + 0.5f * right + 0.5f * up, normal, {1, 0}});
     m.vertices.push_back({centre - 0.5f * right + 0.5f * up, normal, {0, 0}});
-    for (int i : {0, 1, 2, 0, 2, 3}) m.indices.push_back(std::uint16_t(base + i));
+    for (int i : {0, 1, 2, 0, 2, 3})
+        m.indices.push_back(std::uint16_t(base + i));
 }
 
 MeshData make_box() {
@@ -58,7 +59,8 @@ MeshData lathe(const std::vector<Ring>& rings) {
             const float longitude = glm::two_pi<float>() * float(s) / kSegments;
             const glm::vec3 n{r * std::cos(longitude), y, -r * std::sin(longitude)};
             const glm::vec3 p = 0.5f * n + glm::vec3(0, ring.y_offset, 0);
-            m.vertices.push_back({p, glm::normalize(n), {float(s) / kSegments, (top - p.y) / height}});
+            m.vertices.push_back(
+                {p, glm::normalize(n), {float(s) / kSegments, (top - p.y) / height}});
         }
     }
     const int row = kSegments + 1;
@@ -68,10 +70,13 @@ MeshData lathe(const std::vector<Ring>& rings) {
             const auto c = std::uint16_t(b + 1), d = std::uint16_t(a + 1);
             // Skip the triangles that collapse to a point at the poles.
             if (i > 0 || rings[0].latitude < glm::half_pi<float>() - 1e-4f) {
-                for (auto v : {a, b, d}) m.indices.push_back(v);
+                for (auto v : {a, b, d})
+                    m.indices.push_back(v);
             }
-            if (i + 2 < int(rings.size()) || rings.back().latitude > -glm::half_pi<float>() + 1e-4f) {
-                for (auto v : {d, b, c}) m.indices.push_back(v);
+            if (i + 2 < int(rings.size()) ||
+                rings.back().latitude > -glm::half_pi<float>() + 1e-4f) {
+                for (auto v : {d, b, c})
+                    m.indices.push_back(v);
             }
         }
     }

@@ -58,7 +58,8 @@ SdlAudio::SdlAudio(bool open_device) {
 SdlAudio::~SdlAudio() {
     if (!mixer_open_) return;
     Mix_HaltChannel(-1);
-    for (auto& [ptr, c] : chunks_) Mix_FreeChunk(c.chunk);
+    for (auto& [ptr, c] : chunks_)
+        Mix_FreeChunk(c.chunk);
     chunks_.clear();
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -40,8 +40,8 @@ private:
         std::shared_ptr<const AudioClip> clip;  // kept alive while it may sound
         int channel = -1;
         bool loop = false;
-        bool paused = false;        // by the game; muting is separate
-        double remaining = 0.0;     // silent tracker only
+        bool paused = false;     // by the game; muting is separate
+        double remaining = 0.0;  // silent tracker only
     };
     struct Chunk {
         std::weak_ptr<const AudioClip> clip;  // a new clip at a recycled address is not this one

@@ -74,8 +74,8 @@ std::unique_ptr<GlRenderer> make_offscreen_gl_renderer(glm::ivec2 size, Offscree
     surface->own_hint = own_hint;
     std::string error;
     const GlApi gl_api = api == OffscreenApi::gles ? GlApi::es_30 : GlApi::desktop_core_33;
-    if (!create_gl_window("Zone Breach offscreen", size, SDL_WINDOW_HIDDEN, gl_api,
-                          surface->window, error)) {
+    if (!create_gl_window("Zone Breach offscreen", size, SDL_WINDOW_HIDDEN, gl_api, surface->window,
+                          error)) {
         log::warning("Offscreen rendering: unavailable ({})", error);
         return nullptr;
     }
@@ -100,7 +100,8 @@ bool display_available() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     const char* driver = SDL_GetCurrentVideoDriver();
     // Neither of these shows anything to a player.
-    const bool ok = driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
+    const bool ok =
+        driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return ok;
 }

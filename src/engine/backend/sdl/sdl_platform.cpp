@@ -47,29 +47,75 @@ bool map_key(SDL_Scancode code, Key& out) {
         case SDL_SCANCODE_KP_ENTER:
             out = Key::enter;
             return true;
-        case SDL_SCANCODE_SPACE: out = Key::space; return true;
-        case SDL_SCANCODE_TAB: out = Key::tab; return true;
-        case SDL_SCANCODE_LSHIFT: out = Key::left_shift; return true;
-        case SDL_SCANCODE_LCTRL: out = Key::left_ctrl; return true;
-        case SDL_SCANCODE_W: out = Key::w; return true;
-        case SDL_SCANCODE_A: out = Key::a; return true;
-        case SDL_SCANCODE_S: out = Key::s; return true;
-        case SDL_SCANCODE_D: out = Key::d; return true;
-        case SDL_SCANCODE_C: out = Key::c; return true;
-        case SDL_SCANCODE_E: out = Key::e; return true;
-        case SDL_SCANCODE_F: out = Key::f; return true;
-        case SDL_SCANCODE_G: out = Key::g; return true;
-        case SDL_SCANCODE_Q: out = Key::q; return true;
-        case SDL_SCANCODE_R: out = Key::r; return true;
-        case SDL_SCANCODE_X: out = Key::x; return true;
-        case SDL_SCANCODE_Z: out = Key::z; return true;
-        case SDL_SCANCODE_UP: out = Key::up; return true;
-        case SDL_SCANCODE_DOWN: out = Key::down; return true;
-        case SDL_SCANCODE_LEFT: out = Key::left; return true;
-        case SDL_SCANCODE_RIGHT: out = Key::right; return true;
-        case SDL_SCANCODE_1: out = Key::n1; return true;
-        case SDL_SCANCODE_2: out = Key::n2; return true;
-        case SDL_SCANCODE_3: out = Key::n3; return true;
+        case SDL_SCANCODE_SPACE:
+            out = Key::space;
+            return true;
+        case SDL_SCANCODE_TAB:
+            out = Key::tab;
+            return true;
+        case SDL_SCANCODE_LSHIFT:
+            out = Key::left_shift;
+            return true;
+        case SDL_SCANCODE_LCTRL:
+            out = Key::left_ctrl;
+            return true;
+        case SDL_SCANCODE_W:
+            out = Key::w;
+            return true;
+        case SDL_SCANCODE_A:
+            out = Key::a;
+            return true;
+        case SDL_SCANCODE_S:
+            out = Key::s;
+            return true;
+        case SDL_SCANCODE_D:
+            out = Key::d;
+            return true;
+        case SDL_SCANCODE_C:
+            out = Key::c;
+            return true;
+        case SDL_SCANCODE_E:
+            out = Key::e;
+            return true;
+        case SDL_SCANCODE_F:
+            out = Key::f;
+            return true;
+        case SDL_SCANCODE_G:
+            out = Key::g;
+            return true;
+        case SDL_SCANCODE_Q:
+            out = Key::q;
+            return true;
+        case SDL_SCANCODE_R:
+            out = Key::r;
+            return true;
+        case SDL_SCANCODE_X:
+            out = Key::x;
+            return true;
+        case SDL_SCANCODE_Z:
+            out = Key::z;
+            return true;
+        case SDL_SCANCODE_UP:
+            out = Key::up;
+            return true;
+        case SDL_SCANCODE_DOWN:
+            out = Key::down;
+            return true;
+        case SDL_SCANCODE_LEFT:
+            out = Key::left;
+            return true;
+        case SDL_SCANCODE_RIGHT:
+            out = Key::right;
+            return true;
+        case SDL_SCANCODE_1:
+            out = Key::n1;
+            return true;
+        case SDL_SCANCODE_2:
+            out = Key::n2;
+            return true;
+        case SDL_SCANCODE_3:
+            out = Key::n3;
+            return true;
         default:
             return false;
     }
@@ -77,10 +123,14 @@ bool map_key(SDL_Scancode code, Key& out) {
 
 int engine_button(Uint8 sdl_button) {
     switch (sdl_button) {
-        case SDL_BUTTON_LEFT: return 0;
-        case SDL_BUTTON_MIDDLE: return 1;
-        case SDL_BUTTON_RIGHT: return 2;
-        default: return -1;
+        case SDL_BUTTON_LEFT:
+            return 0;
+        case SDL_BUTTON_MIDDLE:
+            return 1;
+        case SDL_BUTTON_RIGHT:
+            return 2;
+        default:
+            return -1;
     }
 }
 
@@ -132,9 +182,9 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options, std:
     }
 
     std::string gl_error;
-    p->renderer_ = GlRenderer::create(
-        std::make_unique<WindowSurface>(p->window_.window, p->window_.context),
-        SDL_GL_GetProcAddress, &gl_error);
+    p->renderer_ =
+        GlRenderer::create(std::make_unique<WindowSurface>(p->window_.window, p->window_.context),
+                           SDL_GL_GetProcAddress, &gl_error);
     if (!p->renderer_) {
         error = "OpenGL: " + gl_error;
         return nullptr;
@@ -182,7 +232,8 @@ void SdlPlatform::poll(Input& input, PlatformEvents& events) {
         return;
     }
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handle(e, input, events);
+    while (SDL_PollEvent(&e))
+        handle(e, input, events);
     if (filter_background_.exchange(false)) enter_background(input, events);
     if (filter_quit_.exchange(false)) events.quit = true;
 }
@@ -211,7 +262,8 @@ int SdlPlatform::finger_id(SDL_TouchID device, SDL_FingerID finger, bool assign)
     if (!assign) return -1;
     // The smallest number not held by another finger: the first finger down is always 0.
     int id = 0;
-    while (std::any_of(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == id; }))
+    while (
+        std::any_of(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == id; }))
         ++id;
     fingers_.push_back({device, finger, id});
     return id;
@@ -358,7 +410,9 @@ float SdlPlatform::dpi() const {
     return 96.0f;
 }
 
-void SdlPlatform::present() { SDL_GL_SwapWindow(window_.window); }
+void SdlPlatform::present() {
+    SDL_GL_SwapWindow(window_.window);
+}
 
 void SdlPlatform::set_relative_mouse(bool on) {
     SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);

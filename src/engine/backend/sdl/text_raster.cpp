@@ -57,7 +57,8 @@ struct TextRaster::Impl {
             std::size_t space = para.find(' ', at);
             if (space == std::string_view::npos) space = para.size();
             std::string_view word = para.substr(at, space - at);
-            std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
+            std::string candidate =
+                line.empty() ? std::string(word) : line + " " + std::string(word);
             // A word longer than the width stays whole on its own line rather than being cut.
             if (!line.empty() && width_of(f, candidate) > wrap_width) {
                 lines.push_back(std::move(line));
@@ -81,12 +82,13 @@ TextRaster::TextRaster(std::string font_file) : impl_(std::make_unique<Impl>()) 
 }
 
 TextRaster::~TextRaster() {
-    for (auto& [key, f] : impl_->fonts) TTF_CloseFont(f);
+    for (auto& [key, f] : impl_->fonts)
+        TTF_CloseFont(f);
     if (impl_->ttf_ready) TTF_Quit();
 }
 
-std::vector<std::string> TextRaster::layout_lines(std::string_view text, int pixel_size,
-                                                  bool bold, int wrap_width) {
+std::vector<std::string> TextRaster::layout_lines(std::string_view text, int pixel_size, bool bold,
+                                                  int wrap_width) {
     std::vector<std::string> lines;
     TTF_Font* f = impl_->font(std::clamp(pixel_size, 1, kMaxPixelSize), bold);
     if (!f) return lines;
@@ -130,7 +132,8 @@ bool TextRaster::render(std::string_view text, int pixel_size, bool bold, int wr
     out.width = width;
     out.height = height;
     out.rgba.assign(std::size_t(width) * height * 4, 0);
-    for (std::size_t p = 0; p < out.rgba.size(); p += 4) out.rgba[p] = out.rgba[p + 1] = out.rgba[p + 2] = 255;
+    for (std::size_t p = 0; p < out.rgba.size(); p += 4)
+        out.rgba[p] = out.rgba[p + 1] = out.rgba[p + 2] = 255;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         SDL_Surface* s = surfaces[i];
         if (!s) continue;
@@ -140,7 +143,8 @@ bool TextRaster::render(std::string_view text, int pixel_size, bool bold, int wr
         const int y0 = int(i) * skip;
         SDL_LockSurface(s);
         for (int y = 0; y < s->h && y0 + y < height; ++y) {
-            const auto* src = static_cast<const std::uint8_t*>(s->pixels) + std::size_t(y) * s->pitch;
+            const auto* src =
+                static_cast<const std::uint8_t*>(s->pixels) + std::size_t(y) * s->pitch;
             std::uint8_t* dst = &out.rgba[(std::size_t(y0 + y) * width + x0) * 4];
             for (int x = 0; x < s->w; ++x) {
                 // Lines may overlap by a pixel where the line skip is less than the glyph height.
