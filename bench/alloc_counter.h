@@ -14,6 +14,9 @@ inline std::uint64_t allocations() {
 }
 }  // namespace bench_support
 
+// These are the program's own new and delete, so malloc and free are the matching pair here.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t n) {
     bench_support::g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(n ? n : 1)) return p;

@@ -1,9 +1,14 @@
 #include "app/app.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
+#include "content/ad_services.h"
+#include "content/autoplay.h"
+#include "content/level_data.h"
+#include "content/mission_scene.h"
 #include "content/scenes.h"
 #include "engine/backend/headless/headless_platform.h"
 #include "engine/backend/sdl/sdl_backend.h"
@@ -13,6 +18,7 @@
 #include "engine/world.h"
 #include "game/services/custom_analytics.h"
 #include "platform/analytics.h"
+#include "platform/remote_config.h"
 
 namespace app {
 
@@ -111,6 +117,27 @@ int run(const Options& options) {
         }
     } uninstall;
 
+    // Remote settings: the address comes from settings.json in the data directory, or from
+    // ZB_REMOTE_CONFIG_URL, which wins; with neither the splash goes on default values.
+    platform::RemoteConfigSettings remote_settings;
+    platform::read_remote_config_settings(data_dir / "settings.json", remote_settings);
+    if (const char* url = std::getenv("ZB_REMOTE_CONFIG_URL")) remote_settings.url = url;
+    platform::RemoteConfig remote_config(
+        data_dir, [&world](std::function<void()> fn) { world.post(std::move(fn)); },
+        remote_settings);
+    platform::set_remote_config(&remote_config);
+    struct UninstallRemoteConfig {
+        ~UninstallRemoteConfig() { platform::set_remote_config(nullptr); }
+    } uninstall_remote_config;
+
+    // Level files: ZB_ASSET_DIR in the environment overrides the tree the game was built from.
+    const char* assets = std::getenv("ZB_ASSET_DIR");
+    content::set_asset_dir(assets && *assets ? assets : ZB_ASSET_DIR);
+    content::clear_refused_scene();
+    content::set_autoplay(options.autoplay);
+    // The rewarded-video network lives in the overlay for the whole run; it reads its game id
+    // from the store, so after the store is open.
+    content::install_ad_services(world);
     content::register_scenes(world);
     const std::string first = options.scene.empty() ? content::first_scene() : options.scene;
     if (!world.has_scene(first)) {
@@ -134,6 +161,8 @@ int run(const Options& options) {
     }
 
     if (!world.load_scene_now(first)) return 1;
+    // A location named on the command line whose level file is refused: nothing to play.
+    if (!options.scene.empty() && !content::refused_scene_error().empty()) return 1;
     (void)headless;
     while (!world.quit_requested()) {
         if (options.frames && world.time().frame_count() >= *options.frames) break;

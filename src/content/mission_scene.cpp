@@ -1,14 +1,32 @@
+// Sections: helpers; the boss's arrival effect and warning; the location's colours; the mission
+// screens; the level (geometry, collision, navigation, spawn data, sound); the whole scene; the
+// location as the game opens it.
 #include "content/mission_scene.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "content/autoplay.h"
+#include "content/level_data.h"
+#include "content/mission_rewards_screen.h"
 #include "content/ui_kit.h"
 #include "engine/audio.h"
+#include "engine/log.h"
 #include "engine/render.h"
 #include "engine/scene.h"
 #include "engine/world.h"
+#include "game/frontend/level_objective.h"
 #include "game/frontend/level_selection.h"
+#include "game/mission/enemies/enemy_spawning_manager.h"
+#include "game/mission/enemies/enemy_template.h"
 #include "game/mission/game_controller.h"
+#include "game/mission/kit_hooks/player_hooks.h"
 #include "game/mission/timer.h"
 #include "game/state/keys.h"
+#include "kit/fps_player.h"
+#include "kit/level_collision.h"
+#include "kit/nav/nav_mesh_surface.h"
+#include "kit/pickup.h"
 #include "kit/player_health.h"
 
 namespace content {
@@ -18,8 +36,15 @@ using game::Game_Controller;
 
 namespace {
 
+// --- helpers
+
 Colour hex(unsigned rgb) {
     return engine::rgb(int(rgb >> 16 & 255), int(rgb >> 8 & 255), int(rgb & 255));
+}
+
+// A heading that turns right as it grows (as the player's does) into a rotation about up.
+glm::quat yaw_rotation(float degrees) {
+    return glm::angleAxis(glm::radians(-degrees), glm::vec3(0, 1, 0));
 }
 
 // A full-screen dim panel with a title, hidden until the controller shows it.
@@ -54,22 +79,108 @@ void button_row(Scene& s, GameObject& panel, Game_Controller& gc,
     }
 }
 
+// --- the boss's arrival effect and warning
+
+// A column of light where the boss is about to land: it rises, pulses and fades, then goes.
+class BossArrivalEffect : public Component {
+public:
+    BossArrival look;
+
+    void update() override {
+        age_ += world().time().delta_time();
+        const float rise = std::min(1.0f, age_ / 0.35f);
+        const float fade = std::clamp((look.seconds - age_) / 0.5f, 0.0f, 1.0f);
+        const float pulse = 1.0f + 0.12f * std::sin(age_ * 18.0f);
+        transform().local_scale = {look.radius * 2 * pulse * fade, look.height * rise / 2,
+                                   look.radius * 2 * pulse * fade};
+        transform().local_position.y = base_y_ + look.height * rise / 2;
+        if (age_ >= look.seconds) scene().destroy(game_object());
+    }
+    void start() override { base_y_ = transform().local_position.y; }
+
+private:
+    float age_ = 0.0f;
+    float base_y_ = 0.0f;
+};
+
+// The warning over the HUD: blinks while shown, and hides itself after a while so it never
+// covers the fight for long.
+class BossWarningDisplay : public Component {
+public:
+    Text* text = nullptr;
+    float blink_seconds = 0.4f;
+    float show_seconds = 6.0f;
+
+    void on_enable() override { shown_ = 0.0f; }
+    void update() override {
+        shown_ += world().time().delta_time();
+        if (text)
+            text->colour.a = std::fmod(shown_, 2 * blink_seconds) < blink_seconds ? 1.0f : 0.25f;
+        if (shown_ >= show_seconds) game_object().set_active(false);
+    }
+
+private:
+    float shown_ = 0.0f;
+};
+
+// Puts taken pickups back after a while, so a long fight does not run dry.
+class PickupRespawner : public Component {
+public:
+    float seconds = 30.0f;
+    std::vector<GameObject*> items;
+
+    void update() override {
+        waits_.resize(items.size(), 0.0f);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i]->active_self()) continue;
+            waits_[i] += world().time().delta_time();
+            if (waits_[i] >= seconds) {
+                waits_[i] = 0.0f;
+                items[i]->set_active(true);
+            }
+        }
+    }
+
+private:
+    std::vector<float> waits_;
+};
+
+Prefab boss_arrival_prefab(const BossArrival& look) {
+    return [look](Scene& s) -> GameObject& {
+        GameObject& o = s.create("BossJump");
+        auto& mr = o.add<MeshRenderer>();
+        mr.mesh = MeshKind::capsule;
+        mr.colour = look.colour;
+        mr.colour.a = 0.8f;
+        mr.unlit = true;
+        o.transform.local_scale = {0.01f, 0.01f, 0.01f};
+        o.add<BossArrivalEffect>().look = look;
+        return o;
+    };
+}
+
 }  // namespace
 
+// --- the location's colours
+
 MissionLook mission_look(const std::string& scene_name) {
-    // Each location has its own colours until its level data brings geometry of its own.
+    // The bare yard's colours, one set a location.
     static const MissionLook looks[] = {
-        {"My_Scene_Industrial", 0x5a5d60, 0x7b6f5a, 0x8ea3b5},
-        {"My_Scene_Dust", 0xb89a6a, 0xc8b08a, 0xa8c4e0},
-        {"My_Scene_Desert", 0xd2b478, 0xb08d5a, 0x9cc8ec},
-        {"My_Scene_City", 0x4a4e55, 0x7a7f88, 0x8aa0c0},
-        {"My_Scene_Snow", 0xe8eef2, 0x9aa6b0, 0xc0d0e0},
-        {"My_Scene_Aztec", 0x6f7d4a, 0x9a8a62, 0x90b8d8},
+        {"My_Scene_Industrial", 0x5a5d60, 0x7b6f5a, 0x8ea3b5, nullptr},
+        {"My_Scene_Dust", 0xb89a6a, 0xc8b08a, 0xa8c4e0, nullptr},
+        {"My_Scene_Desert", 0xd2b478, 0xb08d5a, 0x9cc8ec, nullptr},
+        {"My_Scene_City", 0x4a4e55, 0x7a7f88, 0x8aa0c0, nullptr},
+        {"My_Scene_Snow", 0xe8eef2, 0x9aa6b0, 0xc0d0e0, nullptr},
+        {"My_Scene_Aztec", 0x6f7d4a, 0x9a8a62, 0x90b8d8, nullptr},
     };
     for (const MissionLook& l : looks)
         if (l.scene_name == scene_name) return l;
-    return {scene_name};
+    MissionLook other;
+    other.scene_name = scene_name;
+    return other;
 }
+
+// --- the mission screens
 
 void build_mission_screens(Scene& s, Game_Controller& gc) {
     GameObject& canvas = ui::canvas(s, "MissionCanvas", 10);
@@ -194,20 +305,220 @@ void build_mission_screens(Scene& s, Game_Controller& gc) {
     gc.typeSound->clip = clips::typing_tick();
 }
 
-Game_Controller& build_mission_scene(Scene& s, const MissionLook& look) {
-    // A location opened directly (not through selection) plays that location.
-    if (game::Level_Selection::loadedLevelName.empty())
-        game::Level_Selection::loadedLevelName = look.scene_name;
+// --- the level
 
-    // Enemy spawning counts the mission's enemies from zero as the scene sets up.
-    Game_Controller::TotalEnemies = 0;
+namespace {
 
+// A skin is a pattern tinted by a colour; each becomes a texture of its own, made once.
+TextureId skin_texture(Textures& textures, const std::string& name, const Skin& skin) {
+    if (TextureId id = textures.find(name); id != kNoTexture) return id;
+    const Texture* base =
+        skin.texture.empty() ? nullptr : textures.get(textures.find(skin.texture));
+    const int w = base ? base->width : 4, h = base ? base->height : 4;
+    std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        const float shade = base ? base->rgba[i] / 255.0f : 1.0f;
+        rgba[i] = std::uint8_t(std::clamp(skin.colour.r * shade, 0.0f, 1.0f) * 255);
+        rgba[i + 1] = std::uint8_t(std::clamp(skin.colour.g * shade, 0.0f, 1.0f) * 255);
+        rgba[i + 2] = std::uint8_t(std::clamp(skin.colour.b * shade, 0.0f, 1.0f) * 255);
+        rgba[i + 3] = 255;
+    }
+    return textures.put(name, w, h, std::move(rgba));
+}
+
+void build_geometry(Scene& s, const LevelData& level) {
+    Textures& textures = s.world().textures();
+    kit::LevelCollision& collision = kit::LevelCollision::ensure(s);
+    GameObject& root = s.create("Level");
+    for (const LevelBox& b : level.boxes) {
+        GameObject& o = s.create(b.name, &root);
+        o.transform.local_position = b.position;
+        o.transform.local_scale = b.size;
+        auto& mr = o.add<MeshRenderer>();
+        mr.colour = b.colour;
+        mr.texture = b.texture.empty() ? kNoTexture : textures.find(b.texture);
+        mr.uv_scale = b.uv_scale;
+        if (b.solid) collision.add_solid(o);
+    }
+    // Enemies walk on a mesh made from the same boxes; the floor is a box, not a plane.
+    auto& nav = s.create("NavMesh").add<kit::NavMeshSurface>();
+    nav.settings.ground_plane = false;
+}
+
+void build_pickups(Scene& s, const LevelData& level) {
+    if (level.pickups.empty()) return;
+    GameObject& root = s.create("Pickups");
+    auto& respawn = root.add<PickupRespawner>();
+    respawn.seconds = level.pickup_respawn_seconds;
+    respawn.set_enabled(level.pickup_respawn_seconds > 0.0f);
+    int n = 0;
+    for (const PickupItem& p : level.pickups) {
+        const bool ammo = p.kind == PickupItem::Kind::ammo;
+        GameObject& o =
+            s.create((ammo ? "AmmoPickup" : "HealthPickup") + std::to_string(n++), &root);
+        o.transform.local_position = p.position + glm::vec3(0, 0.2f, 0);
+        o.transform.local_scale =
+            ammo ? glm::vec3(0.6f, 0.4f, 0.35f) : glm::vec3(0.5f, 0.35f, 0.5f);
+        auto& mr = o.add<MeshRenderer>();
+        mr.colour = ammo ? rgb(150, 130, 40) : rgb(235, 235, 235);
+        if (!ammo) {  // the red cross on top
+            GameObject& cross = s.create("Cross", &o);
+            cross.transform.local_position = {0, 0.52f, 0};
+            cross.transform.local_scale = {0.7f, 0.05f, 0.25f};
+            cross.add<MeshRenderer>().colour = rgb(200, 30, 30);
+        }
+        auto& pickup = o.add<kit::Pickup>();
+        pickup.kind = ammo ? kit::Pickup::Kind::ammo : kit::Pickup::Kind::health;
+        pickup.amount = p.amount;
+        respawn.items.push_back(&o);
+    }
+}
+
+// Scene objects for the spawn data, as the spawner reads them: a route is an object whose
+// children are its waypoints, in order.
+struct SpawnObjects {
+    std::array<std::vector<GameObject*>, 4> routes;
+    std::array<std::vector<GameObject*>, 4> boss_points;
+    std::vector<GameObject*> player_positions;
+};
+
+SpawnObjects build_spawn_objects(Scene& s, const LevelData& level) {
+    SpawnObjects out;
+    for (std::size_t i = 0; i < level.spawn_sets.size(); ++i) {
+        const SpawnSet& set = level.spawn_sets[i];
+        GameObject& group = s.create("SpawnSet" + std::to_string(i));
+        GameObject& start = s.create("PlayerPosition", &group);
+        start.transform.local_position = set.player_start.position;
+        start.transform.local_rotation = yaw_rotation(set.player_start.yaw);
+        out.player_positions.push_back(&start);
+        for (std::size_t k = 0; k < set.boss_points.size(); ++k) {
+            GameObject& p = s.create("BossPoint" + std::to_string(k), &group);
+            p.transform.local_position = set.boss_points[k].position;
+            p.transform.local_rotation = yaw_rotation(set.boss_points[k].yaw);
+            out.boss_points[i].push_back(&p);
+        }
+        for (std::size_t r = 0; r < set.routes.size(); ++r) {
+            GameObject& route = s.create("Route" + std::to_string(r), &group);
+            route.transform.local_position = set.routes[r].front();
+            for (std::size_t w = 0; w < set.routes[r].size(); ++w) {
+                GameObject& wp = s.create("Waypoint" + std::to_string(w), &route);
+                wp.transform.set_position(set.routes[r][w]);
+            }
+            out.routes[i].push_back(&route);
+        }
+    }
+    return out;
+}
+
+// The warning display, above the HUD and hidden until the boss is called.
+GameObject& build_boss_warning(Scene& s, const BossWarning& look) {
+    GameObject& canvas = ui::canvas(s, "BossAlertCanvas", 12);
+    GameObject& alert = ui::group(s, canvas, "BossAlert", Anchor::top, {0, 220}, {900, 90});
+    ui::image(s, alert, "BossAlertBack", Anchor::stretch, {0, 0}, {0, 0}, rgb(40, 0, 0, 150));
+    Text& t = ui::text(s, alert, "BossAlertText", look.text, Anchor::stretch, {0, 0}, {0, 0}, 52);
+    t.colour = look.colour;
+    t.bold = true;
+    auto& display = alert.add<BossWarningDisplay>();
+    display.text = &t;
+    display.blink_seconds = look.blink_seconds;
+    alert.set_active(false);
+    return alert;
+}
+
+// Where the warning, the music and the "go" cue end up; the enemy spawner takes them.
+struct LevelSound {
+    AudioSource* music = nullptr;
+    std::shared_ptr<const AudioClip> go_clip;
+};
+
+LevelSound build_sound(Scene& s, const LevelData& level) {
+    LevelSound out;
+    GameObject& music = s.create("Music");
+    out.music = &music.add<AudioSource>();
+    out.music->clip = render_tune(level.music, "music_" + level.scene);
+    out.music->loop = true;
+    out.music->volume = 0.6f;
+    out.go_clip = render_tune(level.go_cue, "go");
+    return out;
+}
+
+// The bare yard's stand-in player: health and a camera, nothing that reads input.
+GameObject& build_bare_player(Scene& s, const MissionLook& look) {
+    GameObject& player = s.create("FPS Player");
+    player.tag = "Player";
+    player.transform.local_position = {0, 0, 20};
+    player.add<kit::PlayerHealth>();
+    GameObject& eye = s.create("Main Camera", &player);
+    eye.transform.local_position = {0, 1.7f, 0};
+    eye.add<Camera>().clear_colour = hex(look.sky_rgb);
+    return player;
+}
+
+// The kit's whole player with the game's hooks, at spawn set 0's start until the spawner
+// moves it to the set it draws.
+GameObject& build_level_player(Scene& s, const LevelData& level) {
+    const Placement& start = level.spawn_sets[0].player_start;
+    kit::PlayerOptions options;
+    options.yaw = start.yaw;
+    GameObject& player = kit::build_player(s, start.position, options);
+    game::install_player_hooks(player);
+    if (GameObject* eye = player.find_child("Main Camera"))
+        if (auto* cam = eye->get<Camera>()) cam->clear_colour = level.sky;
+    return player;
+}
+
+// A template of the level as the spawner places it: the kit's soldier in the template's
+// numbers, wearing one of its skins.
+game::EnemyTemplate enemy_template(Textures& textures, const LevelData& level,
+                                   const CharacterTemplate& c, bool boss) {
+    game::EnemyTemplate t;
+    t.look.name = c.name;
+    t.look.hit_points = c.hit_points;
+    t.look.accuracy = c.accuracy;
+    t.look.speed = c.speed;
+    t.look.scale = c.scale;
+    t.look.clothes = c.skins.front().colour;
+    for (std::size_t i = 0; i < c.skins.size(); ++i)
+        t.skins.push_back(skin_texture(
+            textures, fmt::format("skin/{}/{}/{}", level.scene, c.name, i), c.skins[i]));
+    return boss ? game::boss_template(std::move(t)) : t;
+}
+
+void build_spawner(Scene& s, const LevelData& level, const SpawnObjects& spawn, GameObject& player,
+                   GameObject& boss_alert, const LevelSound& sound) {
+    Textures& textures = s.world().textures();
+    GameObject& o = s.create("EnemySpawningManager");
+    o.add<AudioSource>();  // the spawner's own voice: the "go" cue
+    auto& sp = o.add<game::EnemySpawningManager>();
+    for (const CharacterTemplate& c : level.enemy_templates)
+        sp.enemyPref.push_back(game::make_enemy_prefab(enemy_template(textures, level, c, false)));
+    for (const CharacterTemplate& c : level.boss_templates)
+        sp.enemyBossPref.push_back(
+            game::make_enemy_prefab(enemy_template(textures, level, c, true)));
+    sp.bossJump = boss_arrival_prefab(level.boss_arrival);
+    sp.bossAlert = &boss_alert;
+    sp.enemiesWaypoints = spawn.routes[0];
+    sp.enemiesWaypoints1 = spawn.routes[1];
+    sp.enemiesWaypoints2 = spawn.routes[2];
+    sp.enemiesWaypoints3 = spawn.routes[3];
+    sp.enemiesBossWaypoints = spawn.boss_points[0];
+    sp.enemiesBossWaypoints1 = spawn.boss_points[1];
+    sp.enemiesBossWaypoints2 = spawn.boss_points[2];
+    sp.enemiesBossWaypoints3 = spawn.boss_points[3];
+    sp.playerPosition = spawn.player_positions;
+    sp.player = &player;
+    sp.music = sound.music;
+    sp.go_Clip = sound.go_clip;
+}
+
+// The bare yard: a ground plane and four walls in the look's colours.
+void build_yard(Scene& s, const MissionLook& look) {
     GameObject& ground = s.create("Ground");
     ground.transform.local_scale = {120, 1, 120};
     auto& g = ground.add<MeshRenderer>();
     g.mesh = MeshKind::plane;
     g.colour = hex(look.ground_rgb);
-    for (int i = 0; i < 4; ++i) {  // the compound walls
+    for (int i = 0; i < 4; ++i) {
         GameObject& wall = s.create("Wall" + std::to_string(i));
         bool along_x = i % 2 == 0;
         float side = i < 2 ? -1.0f : 1.0f;
@@ -216,21 +527,81 @@ Game_Controller& build_mission_scene(Scene& s, const MissionLook& look) {
         wall.transform.local_scale = along_x ? glm::vec3(80, 4, 1) : glm::vec3(1, 4, 80);
         wall.add<MeshRenderer>().colour = hex(look.wall_rgb);
     }
+}
 
-    GameObject& player = s.create("FPS Player");
-    player.tag = "Player";
-    player.transform.local_position = {0, 0, 20};
-    player.add<kit::PlayerHealth>();
-    GameObject& eye = s.create("Main Camera", &player);
-    eye.transform.local_position = {0, 1.7f, 0};
-    auto& cam = eye.add<Camera>();
-    cam.clear_colour = hex(look.sky_rgb);
+std::string& refused_error() {
+    static std::string error;
+    return error;
+}
+
+}  // namespace
+
+// --- the whole scene
+
+Game_Controller& build_mission_scene(Scene& s, const MissionLook& look) {
+    // A location opened directly (not through selection) plays that location.
+    if (game::Level_Selection::loadedLevelName.empty())
+        game::Level_Selection::loadedLevelName = look.scene_name;
+
+    // Enemy spawning counts the mission's enemies from zero as the scene sets up.
+    Game_Controller::TotalEnemies = 0;
+
+    if (const LevelData* level = look.level.get()) {
+        register_level_textures(s.world().textures());
+        build_geometry(s, *level);
+        build_pickups(s, *level);
+        const SpawnObjects spawn = build_spawn_objects(s, *level);
+        GameObject& player = build_level_player(s, *level);
+        GameObject& alert = build_boss_warning(s, level->boss_warning);
+        const LevelSound sound = build_sound(s, *level);
+        build_spawner(s, *level, spawn, player, alert, sound);
+        if (autoplay_enabled()) add_autoplay(s, player);
+    } else {
+        build_yard(s, look);
+        build_bare_player(s, look);
+    }
 
     GameObject& controller = s.create("GameController");
     auto& gc = controller.add<Game_Controller>();
     controller.add<game::Timer>();
     build_mission_screens(s, gc);
+    // The rewarded continues belong to the real mission; the bare yard's tests add their own.
+    if (look.level) add_mission_rewards(s, gc);
     return gc;
+}
+
+// --- the location as the game opens it
+
+void build_location_scene(Scene& s, const std::string& scene_name) {
+    std::string error;
+    auto level = load_level_data(level_file(scene_name), scene_name, error);
+    if (!level) {
+        refused_error() = fmt::format("Level data: {}; \"{}\" is refused", error, scene_name);
+        const std::string back =
+            s.world().has_scene(game::kMainMenuScene) ? game::kMainMenuScene : "";
+        log::error("{}, {}", refused_error(),
+                   back.empty() ? "and there is no menu to go back to" : "back to the menu");
+        if (!back.empty()) s.world().load_scene(back);
+        return;
+    }
+    // Opened by name (not through the briefing): the level's enemy count and time allowance
+    // come from the briefing's own table, as if the player had come that way.
+    if (game::Level_Selection::loadedLevelName.empty()) {
+        game::LevelObjective briefing;
+        briefing.ApplyLevelTier(get(s.world().prefs(), game::keys::SelectLevel),
+                                s.world().random());
+    }
+    MissionLook look = mission_look(scene_name);
+    look.level = std::make_shared<const LevelData>(std::move(*level));
+    build_mission_scene(s, look);
+}
+
+const std::string& refused_scene_error() {
+    return refused_error();
+}
+
+void clear_refused_scene() {
+    refused_error().clear();
 }
 
 }  // namespace content

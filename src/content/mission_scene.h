@@ -1,8 +1,10 @@
-// A location's mission scene: the level, the player "FPS Player", and the mission's screens
-// (objective, HUD, pause, outcome, summary, rewarded continues, kill points, loading) wired to
-// the one Game_Controller.
+// A location's mission scene: the level from its level data (geometry, collision, navigation
+// mesh, spawn sets, templates, boss effects, music), the player "FPS Player", and the mission's
+// screens (objective, HUD, pause, outcome, summary, rewarded continues, kill points, loading)
+// wired to the one Game_Controller.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace engine {
@@ -14,11 +16,16 @@ class Game_Controller;
 
 namespace content {
 
+struct LevelData;
+
 struct MissionLook {
     std::string scene_name;  // one of the six locations
     unsigned ground_rgb = 0x6e6a5c;
     unsigned wall_rgb = 0x8c8472;
     unsigned sky_rgb = 0x7ea6cf;
+    // The location's level. Null: a bare walled yard in the colours above, with no spawning
+    // (tests of the mission's screens stand in for the enemies themselves).
+    std::shared_ptr<const LevelData> level;
 };
 
 MissionLook mission_look(const std::string& scene_name);
@@ -26,5 +33,15 @@ MissionLook mission_look(const std::string& scene_name);
 game::Game_Controller& build_mission_scene(engine::Scene& scene, const MissionLook& look);
 // Just the screens, wired to `controller` (tests build them over their own fixtures).
 void build_mission_screens(engine::Scene& scene, game::Game_Controller& controller);
+
+// The location as the game opens it: reads assets/levels/<name>.json and builds the mission on
+// it. A file that is missing, damaged or short is refused: one error line, nothing built, and
+// the game goes back to "MainMenu".
+void build_location_scene(engine::Scene& scene, const std::string& scene_name);
+
+// The error line of the last location refused since the process started (or since cleared);
+// empty when none. The app exits with status 1 when the scene it was told to open is refused.
+const std::string& refused_scene_error();
+void clear_refused_scene();
 
 }  // namespace content

@@ -1,7 +1,10 @@
 #include "content/scenes.h"
 
+#include "content/briefing_scene.h"
 #include "content/engine_test_scene.h"
+#include "content/menu_scene.h"
 #include "content/mission_scene.h"
+#include "content/splash_scene.h"
 #include "engine/world.h"
 #include "game/state/keys.h"
 
@@ -9,15 +12,18 @@ namespace content {
 
 void register_scenes(engine::World& world) {
     world.register_scene(kEngineTestScene, build_engine_test_scene);
+    world.register_scene(kSplashScene, [](engine::Scene& s) { build_splash_scene(s); });
+    world.register_scene(game::kBriefingScene, build_briefing_scene);
+    world.register_scene(game::kMainMenuScene, [](engine::Scene& s) { build_menu_scene(s); });
     for (const char* location : game::kLocations) {
         std::string name = location;
         world.register_scene(
-            name, [name](engine::Scene& s) { build_mission_scene(s, mission_look(name)); });
+            name, [name](engine::Scene& s) { build_location_scene(s, name); });
     }
 }
 
 std::string first_scene() {
-    return kEngineTestScene;
+    return kSplashScene;
 }
 
 }  // namespace content

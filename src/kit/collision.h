@@ -8,6 +8,8 @@
 
 #include <glm/glm.hpp>
 
+#include "kit/damage.h"
+
 namespace engine {
 class GameObject;
 }
@@ -18,6 +20,7 @@ struct Box {
     glm::vec3 min{0.0f}, max{0.0f};
     engine::GameObject* owner = nullptr;  // what a shot hits (null: static level geometry)
     std::uint32_t layers = 1;             // kLevel, kCharacter, ...
+    BodyPart part = BodyPart::body;       // a head box makes a head hit
 };
 
 inline constexpr std::uint32_t kLevelLayer = 1u << 0;      // walls, floors, crates
@@ -35,7 +38,7 @@ struct RayHit {
 
 class CollisionWorld {
 public:
-    int add_box(const Box& b);                 // returns its index
+    int add_box(const Box& b);                               // returns its index
     void move_box(int index, glm::vec3 min, glm::vec3 max);  // moving characters
     void set_box_enabled(int index, bool enabled);
     const std::vector<Box>& boxes() const { return boxes_; }
@@ -43,17 +46,28 @@ public:
 
     // Nearest hit along the ray within max_distance among boxes on `layers`; `ignore` is skipped.
     bool raycast(glm::vec3 origin, glm::vec3 direction, float max_distance, RayHit& hit,
-                 std::uint32_t layers = kAllLayers, const engine::GameObject* ignore = nullptr) const;
+                 std::uint32_t layers = kAllLayers,
+                 const engine::GameObject* ignore = nullptr) const;
     // True when nothing on the level layer stands between the two points.
     bool line_of_sight(glm::vec3 from, glm::vec3 to) const;
-    // Moves an upright capsule (feet at `feet`) by `delta`, sliding along level boxes.
-    // Returns the new feet position; `grounded` tells whether it stands on something.
+    // Moves an upright capsule (feet at `feet`) by `delta`, sliding along level boxes. The
+    // capsule meets boxes as its upright bounding box, swept one axis at a time, so it slides
+    // along walls and never tunnels however long the step. A blocked walk tries once more lifted
+    // by `step_height` (kerbs, stairs). Returns the new feet position; `grounded` tells whether
+    // it stands on something afterwards.
     glm::vec3 move_capsule(glm::vec3 feet, float radius, float height, glm::vec3 delta,
                            bool& grounded, float step_height = 0.35f) const;
-    // Height of the highest level surface under (x, z) at or below `from_y`, or `fallback`.
+    // Height of the highest level surface under (x, z) at or below at.y, or `fallback`.
     float ground_height(glm::vec3 at, float fallback = 0.0f) const;
 
+    // True when an upright capsule at `feet` would overlap a level box (standing up from a crouch).
+    bool capsule_blocked(glm::vec3 feet, float radius, float height) const;
+
 private:
+    // How far of `amount` along `axis` a capsule-box may move before touching a level box.
+    float sweep_axis(glm::vec3 feet, float radius, float height, int axis, float amount) const;
+    glm::vec3 move_flat(glm::vec3 feet, float radius, float height, glm::vec2 xz) const;
+
     std::vector<Box> boxes_;
     std::vector<bool> enabled_;
 };

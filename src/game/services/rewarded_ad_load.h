@@ -11,10 +11,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/component.h"
 #include "game/services/completion_signal.h"
+
+namespace platform {
+class AdNetwork;
+enum class AdShowResult;
+}  // namespace platform
 
 namespace game {
 
@@ -42,6 +48,13 @@ public:
 
     void awake() override;       // listener on, then initialise the network
     void on_destroy() override;  // listener off
+
+private:
+    class NetworkListener;
+    platform::AdNetwork* network() const;  // looked up each time: the overlay owns it
+    void OnAdFinished(platform::AdShowResult result);
+
+    std::shared_ptr<NetworkListener> listener_;
 };
 
 }  // namespace game

@@ -1,0 +1,277 @@
+#include "content/menu_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "content/selection_screen.h"
+#include "content/store_screen.h"
+#include "content/ui_kit.h"
+#include "engine/audio.h"
+#include "engine/render.h"
+#include "engine/scene.h"
+#include "engine/world.h"
+#include "game/frontend/graphic_ignore_raycast.h"
+#include "game/frontend/menu_controller.h"
+#include "game/frontend/panel_fade.h"
+#include "game/frontend/sound_controller.h"
+
+namespace content {
+
+using namespace engine;
+using game::Menu_Controller;
+
+namespace {
+
+constexpr Colour kBackground = rgb(18, 24, 32);
+constexpr Colour kExitRed = rgb(160, 44, 40);
+constexpr Colour kVideoGreen = rgb(52, 140, 70);
+
+// A round gold coin for the balance, drawn once into the texture table.
+TextureId coin_sprite(World& world) {
+    constexpr int n = 64;
+    std::vector<std::uint8_t> rgba(n * n * 4, 0);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            float dx = float(x) + 0.5f - n / 2.0f, dy = float(y) + 0.5f - n / 2.0f;
+            float r = std::sqrt(dx * dx + dy * dy) / (n / 2.0f);
+            if (r > 1.0f) continue;
+            bool rim = r > 0.78f;
+            std::uint8_t* p = &rgba[std::size_t(y * n + x) * 4];
+            p[0] = rim ? 200 : 250;
+            p[1] = rim ? 140 : 200;
+            p[2] = rim ? 20 : 60;
+            p[3] = 255;
+        }
+    return world.textures().put("menu_coin", n, n, std::move(rgba));
+}
+
+Text& label_of(Button& b) {
+    return *b.game_object().find_child(b.game_object().name + "Label")->get<Text>();
+}
+
+// A full-screen shade that blocks the screen behind it and settles to half opacity, holding a
+// framed box. The shade is the dialog: showing or hiding it shows or hides everything.
+GameObject& dialog(Scene& s, GameObject& canvas, const std::string& name, glm::vec2 size,
+                   GameObject*& box) {
+    GameObject& shade =
+        ui::panel(s, canvas, name, Anchor::stretch, {0, 0}, {0, 0}, rgb(0, 0, 0, 220));
+    shade.add<game::PanelFadeIn>();
+    box = &ui::panel(s, shade, name + "Box", Anchor::centre, {0, 0}, size, rgb(30, 40, 54, 245));
+    shade.set_active(false);
+    return shade;
+}
+
+GameObject& message_dialog(Scene& s, GameObject& canvas, const std::string& name,
+                           const std::string& title, const std::string& line,
+                           const std::string& button, std::function<void()> on_close) {
+    GameObject* box = nullptr;
+    GameObject& d = dialog(s, canvas, name, {660, 330}, box);
+    Text& t = ui::text(s, *box, name + "Title", title, Anchor::top, {0, 30}, {600, 60}, 44);
+    t.bold = true;
+    t.colour = ui::kAccent;
+    ui::text(s, *box, name + "Text", line, Anchor::top, {0, 110}, {600, 60}, 32);
+    ui::button(s, *box, button, "OK", Anchor::bottom, {0, -30}, {240, 84}, std::move(on_close));
+    return d;
+}
+
+// One switch row: caption on the left, an OFF box on the right that the ON mark covers.
+Toggle& switch_row(Scene& s, GameObject& box, const std::string& name, const std::string& caption,
+                   float y) {
+    ui::text(s, box, name + "Caption", caption, Anchor::top_left, {70, y}, {300, 80}, 38,
+             TextAlign::left);
+    GameObject& o = s.create(name, &box);
+    auto& back = o.add<Image>();
+    back.colour = ui::kButtonDark;
+    back.place(Anchor::top_right, {-70, y}, {170, 80});
+    auto& toggle = o.add<Toggle>();
+    ui::text(s, o, name + "Off", "OFF", Anchor::stretch, {0, 0}, {0, 0}, 32).bold = true;
+    Image& mark = ui::image(s, o, name + "Check", Anchor::stretch, {0, 0}, {-12, -12}, ui::kAccent);
+    Text& on =
+        ui::text(s, mark.game_object(), name + "On", "ON", Anchor::stretch, {0, 0}, {0, 0}, 32);
+    on.bold = true;
+    on.colour = rgb(30, 30, 30);
+    toggle.checkmark = &mark.game_object();
+    return toggle;
+}
+
+// The panels built by their own screens; the menu only hands over to the store.
+void build_store_and_selection(Scene& s, GameObject& canvas, Menu_Controller& mc) {
+    build_store_panel(s, canvas);
+    mc.WeaponStore = s.find_any(kStorePanelName);
+    build_selection_panel(s, canvas);
+}
+
+void build_main_panel(Scene& s, GameObject& panel, Menu_Controller& mc) {
+    auto go = [&mc](const char* name) { return [&mc, name] { mc.BtnController(name); }; };
+
+    // Decoration lets touches through: a skyline band behind the buttons.
+    GameObject& band = s.create("MenuSkyline", &panel);
+    auto& band_img = band.add<game::GraphicIgnoreRaycast>();
+    band_img.colour = rgb(30, 40, 52);
+    // Full width at the bottom edge, however wide the phone.
+    band_img.anchor_min = {0.0f, 1.0f};
+    band_img.anchor_max = {1.0f, 1.0f};
+    band_img.pivot = {0.5f, 1.0f};
+    band_img.size = {0.0f, 170.0f};
+
+    Text& title =
+        ui::text(s, panel, "MenuTitle", "ZONE BREACH", Anchor::top, {0, 40}, {640, 100}, 72);
+    title.bold = true;
+    title.colour = ui::kAccent;
+    ui::text(s, panel, "MenuSubtitle", "COUNTER-TERRORIST OPERATIONS", Anchor::top, {0, 140},
+             {900, 44}, 28);
+
+    Button& play =
+        ui::button(s, panel, "Play", "PLAY", Anchor::centre, {0, -20}, {420, 120}, go("Play"));
+    label_of(play).font_size = 54;
+    ui::button(s, panel, "Store", "STORE", Anchor::centre, {-115, 110}, {210, 90}, go("Store"));
+    ui::button(s, panel, "Training", "TRAINING", Anchor::centre, {115, 110}, {210, 90},
+               go("Training"));
+    ui::button(s, panel, "promo", "NEW OPS", Anchor::left, {24, -10}, {200, 240}, go("promo"),
+               rgb(96, 60, 140));
+
+    ui::button(s, panel, "Setting", "SETTINGS", Anchor::bottom_left, {24, -24}, {220, 84},
+               go("Setting"), ui::kButtonDark);
+    ui::button(s, panel, "Rate", "RATE US", Anchor::bottom, {-245, -24}, {230, 72}, go("Rate"),
+               ui::kButtonDark);
+    ui::button(s, panel, "More", "MORE GAMES", Anchor::bottom, {0, -24}, {230, 72}, go("More"),
+               ui::kButtonDark);
+    ui::button(s, panel, "Privacy", "PRIVACY", Anchor::bottom, {245, -24}, {230, 72}, go("Privacy"),
+               ui::kButtonDark);
+    ui::button(s, panel, "Exit", "EXIT", Anchor::bottom_right, {-24, -24}, {160, 84}, go("Exit"),
+               kExitRed);
+
+    // The coin panel and its video: +500 coins for a watched video.
+    GameObject& coins = ui::panel(s, panel, "CoinPanel", Anchor::top_right, {-24, 24}, {300, 84},
+                                  rgb(0, 0, 0, 150));
+    Image& coin = ui::image(s, coins, "CoinIcon", Anchor::left, {14, 0}, {60, 60}, Colour(1.0f));
+    coin.sprite = coin_sprite(s.world());
+    mc.TotalCoins = &ui::text(s, coins, "TotalCoins", "0", Anchor::left, {90, 0}, {196, 64}, 44,
+                              TextAlign::left);
+    mc.TotalCoins->bold = true;
+    ui::button(
+        s, panel, "WatchVideo", "WATCH +500", Anchor::top_right, {-24, 120}, {300, 80},
+        [&mc] { mc.WatchCoinsVideo(); }, kVideoGreen);
+}
+
+}  // namespace
+
+std::shared_ptr<const AudioClip> menu_music() {
+    // Four bars of a minor march (A minor, F, C, G) at 100 beats a minute: a soft bass on each
+    // beat and an arpeggio in eighths. Every note dies out before the next, so the loop is
+    // seamless.
+    static const std::shared_ptr<const AudioClip> clip = [] {
+        constexpr float kBeat = 0.6f;
+        constexpr int kBeats = 16;
+        auto c = std::make_shared<AudioClip>();
+        c->name = "menu_music";
+        c->samples.assign(std::size_t(kBeat * kBeats * kAudioRate), 0);
+        const float chords[4][3] = {{220.00f, 261.63f, 329.63f},
+                                    {174.61f, 220.00f, 261.63f},
+                                    {261.63f, 329.63f, 392.00f},
+                                    {196.00f, 246.94f, 293.66f}};
+        std::vector<float> mix(c->samples.size(), 0.0f);
+        auto note = [&](float start, float length, float hz, float volume, float decay) {
+            std::size_t from = std::size_t(start * kAudioRate);
+            std::size_t n = std::size_t(length * kAudioRate);
+            for (std::size_t i = 0; i < n && from + i < mix.size(); ++i) {
+                float t = float(i) / kAudioRate;
+                float fade_out = std::min(1.0f, float(n - i) / (0.01f * kAudioRate));
+                float fade_in = std::min(1.0f, t / 0.004f);
+                float env = volume * std::exp(-t * decay) * fade_in * fade_out;
+                float ph = 2.0f * std::numbers::pi_v<float> * hz * t;
+                mix[from + i] += env * (std::sin(ph) + 0.3f * std::sin(2.0f * ph));
+            }
+        };
+        for (int beat = 0; beat < kBeats; ++beat) {
+            const float* chord = chords[beat / 4];
+            float t = float(beat) * kBeat;
+            note(t, kBeat, chord[0] / 2.0f, 0.30f, 3.0f);
+            note(t, kBeat / 2, chord[beat % 3] * 2.0f, 0.10f, 6.0f);
+            note(t + kBeat / 2, kBeat / 2, chord[(beat + 1) % 3] * 2.0f, 0.08f, 6.0f);
+        }
+        for (std::size_t i = 0; i < mix.size(); ++i)
+            c->samples[i] = std::int16_t(std::clamp(mix[i], -1.0f, 1.0f) * 32767.0f);
+        return std::shared_ptr<const AudioClip>(c);
+    }();
+    return clip;
+}
+
+Menu_Controller& build_menu_scene(Scene& s) {
+    GameObject& cam = s.create("Main Camera");
+    cam.add<Camera>().clear_colour = kBackground;
+
+    GameObject& canvas = ui::canvas(s, "MenuCanvas");
+
+    GameObject& panel =
+        ui::panel(s, canvas, kMenuPanelName, Anchor::stretch, {0, 0}, {0, 0}, kBackground);
+    auto& mc = panel.add<Menu_Controller>();
+    build_main_panel(s, panel, mc);
+
+    build_store_and_selection(s, canvas, mc);
+
+    GameObject* box = nullptr;
+    GameObject& settings = dialog(s, canvas, "SettingPanel", {640, 440}, box);
+    Text& st = ui::text(s, *box, "SettingTitle", "SETTINGS", Anchor::top, {0, 24}, {560, 64}, 48);
+    st.bold = true;
+    st.colour = ui::kAccent;
+    Toggle& music = switch_row(s, *box, "MusicToggle", "Music", 120);
+    Toggle& sound = switch_row(s, *box, "SoundToggle", "Sound", 220);
+    ui::button(s, *box, "SettingClose", "CLOSE", Anchor::bottom, {0, -30}, {240, 84},
+               [&mc] { mc.BtnController("SettingClose"); });
+    mc.settingPanel = &settings;
+
+    GameObject& exit = dialog(s, canvas, "ExitPanel", {620, 320}, box);
+    Text& et =
+        ui::text(s, *box, "ExitTitle", "LEAVE ZONE BREACH?", Anchor::top, {0, 40}, {580, 64}, 42);
+    et.bold = true;
+    ui::text(s, *box, "ExitText", "Your progress is saved.", Anchor::top, {0, 110}, {580, 50}, 30);
+    ui::button(
+        s, *box, "ExitOK", "YES", Anchor::bottom_left, {40, -30}, {240, 84}, [&mc] { mc.ExitOK(); },
+        kExitRed);
+    ui::button(s, *box, "ExitBack", "NO", Anchor::bottom_right, {-40, -30}, {240, 84},
+               [&mc] { mc.ExitBack(); });
+    mc.ExitPanel = &exit;
+
+    mc.gos_VideoNotAvaiable =
+        &message_dialog(s, canvas, "VideoNotAvailablePanel", "NO VIDEO",
+                        "No video is available right now. Try again later.", "VideoNotShowClose",
+                        [&mc] { mc.VideoNotShowClose(); });
+    mc.gos_Cong = &message_dialog(s, canvas, "CongratulationPanel", "CONGRATULATIONS!",
+                                  "500 coins have been added.", "CloseDialogue",
+                                  [&mc] { mc.CloseDialogue(); });
+
+    GameObject& loading =
+        ui::panel(s, canvas, "LevelLoadingPanel", Anchor::stretch, {0, 0}, {0, 0}, rgb(6, 8, 12));
+    ui::text(s, loading, "LevelLoadingText", "Loading...", Anchor::centre, {0, 0}, {600, 80}, 48);
+    loading.set_active(false);
+    mc.levelloading = &loading;
+
+    // The menu comes up out of black; the cover never takes a touch.
+    GameObject& cover = s.create("MenuFadeCover", &canvas);
+    auto& cover_img = cover.add<game::GraphicIgnoreRaycast>();
+    cover_img.colour = rgb(0, 0, 0);
+    cover_img.place(Anchor::stretch, {0, 0}, {0, 0});
+    cover.add<game::PanelFadeOut>();
+
+    GameObject& clicks = s.create("MenuSounds");
+    mc.btnSound = &clicks.add<AudioSource>();
+    mc.btnSound->clip = clips::click();
+
+    GameObject& music_object = s.create("MenuMusic");
+    auto& musix = music_object.add<AudioSource>();
+    musix.clip = menu_music();
+    musix.loop = true;
+    musix.volume = 0.45f;
+
+    GameObject& sc_object = s.create("SoundController");
+    auto& sc = sc_object.add<game::SoundController>();
+    sc.music = &music;
+    sc.sound = &sound;
+    sc.Musix = &musix;
+    return mc;
+}
+
+}  // namespace content

@@ -1,0 +1,204 @@
+#include "content/selection_screen.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "content/mission_scene.h"
+#include "content/ui_kit.h"
+#include "engine/audio.h"
+#include "engine/log.h"
+#include "engine/scene.h"
+#include "engine/world.h"
+#include "game/frontend/level_selection.h"
+#include "game/state/keys.h"
+
+namespace content {
+
+using namespace engine;
+using game::Level_Selection;
+
+namespace {
+
+constexpr const char* kMenuPanelName = "MainMenuPanel";
+constexpr const char* kLocationTitles[] = {"INDUSTRIAL", "DUST", "DESERT", "CITY", "SNOW", "AZTEC"};
+constexpr int kLevelColumns = 5, kLevelRows = 3;
+
+// A small RGBA picture drawn in code.
+struct Pixels {
+    int w, h;
+    std::vector<std::uint8_t> rgba;
+    Pixels(int width, int height) : w(width), h(height), rgba(std::size_t(width * height * 4), 0) {}
+    void rect(int x0, int y0, int rw, int rh, Colour c) {
+        for (int y = std::max(0, y0); y < std::min(h, y0 + rh); ++y)
+            for (int x = std::max(0, x0); x < std::min(w, x0 + rw); ++x) {
+                std::uint8_t* p = &rgba[std::size_t((y * w + x) * 4)];
+                p[0] = std::uint8_t(c.r * 255);
+                p[1] = std::uint8_t(c.g * 255);
+                p[2] = std::uint8_t(c.b * 255);
+                p[3] = std::uint8_t(c.a * 255);
+            }
+    }
+    void frame(int t, Colour c) {
+        rect(0, 0, w, t, c);
+        rect(0, h - t, w, t, c);
+        rect(0, 0, t, h, c);
+        rect(w - t, 0, t, h, c);
+    }
+    TextureId put(Textures& textures, const char* name) {
+        return textures.put(name, w, h, std::move(rgba));
+    }
+};
+
+struct Sprites {
+    TextureId location_off, location_on, level_open, level_current, lock;
+};
+
+Sprites make_sprites(Textures& tx) {
+    Sprites s{};
+    {
+        Pixels p(48, 32);
+        p.frame(1, rgb(120, 132, 150, 200));
+        s.location_off = p.put(tx, "selection_location_off");
+    }
+    {
+        Pixels p(48, 32);
+        p.rect(0, 24, 48, 8, rgb(250, 200, 60, 110));  // a lit strip under the name
+        p.frame(3, ui::kAccent);
+        s.location_on = p.put(tx, "selection_location_on");
+    }
+    {
+        Pixels p(40, 28);
+        p.rect(0, 0, 40, 28, rgb(40, 56, 78));
+        p.rect(0, 0, 40, 4, rgb(64, 84, 110));
+        p.frame(2, rgb(110, 130, 160));
+        s.level_open = p.put(tx, "selection_level_open");
+    }
+    {
+        Pixels p(40, 28);
+        p.rect(0, 0, 40, 28, ui::kButtonColour);
+        p.rect(0, 0, 40, 4, rgb(232, 156, 60));
+        p.frame(3, ui::kAccent);
+        s.level_current = p.put(tx, "selection_level_current");
+    }
+    {
+        Pixels p(16, 20);
+        const Colour steel = rgb(210, 214, 220);
+        p.rect(4, 1, 8, 2, steel);  // shackle
+        p.rect(3, 2, 2, 7, steel);
+        p.rect(11, 2, 2, 7, steel);
+        p.rect(1, 8, 14, 11, rgb(230, 180, 50));  // body
+        p.rect(7, 11, 2, 5, rgb(60, 40, 10));     // keyhole
+        s.lock = p.put(tx, "selection_lock");
+    }
+    return s;
+}
+
+Colour ground(const std::string& scene_name) {
+    unsigned c = mission_look(scene_name).ground_rgb;
+    // Darkened so the white names read on every location.
+    return rgb(int((c >> 16 & 255) * 4 / 10), int((c >> 8 & 255) * 4 / 10),
+               int((c & 255) * 4 / 10));
+}
+
+// Wires panels that the menu may build after this one: looked up once the scene is complete.
+class SelectionLinks : public Component {
+public:
+    Level_Selection* selection = nullptr;
+    void awake() override { link(); }
+    void start() override {
+        link();
+        if (!selection->menuObj)
+            log::warning("Selection: [wiring] no '{}' in scene '{}', Back only closes the panel",
+                         kMenuPanelName, scene().name());
+    }
+
+private:
+    void link() {
+        if (!selection->menuObj) selection->menuObj = scene().find_any(kMenuPanelName);
+    }
+};
+
+}  // namespace
+
+Level_Selection& build_selection_panel(Scene& s, GameObject& canvas) {
+    const Sprites sprites = make_sprites(s.world().textures());
+
+    GameObject& panel = ui::panel(s, canvas, kSelectionPanelName, Anchor::stretch, {0, 0}, {0, 0},
+                                  rgb(12, 17, 24, 250));
+    auto& ls = panel.add<Level_Selection>();
+    ls.levelObj = &panel;
+    ls.sceneButtonSelect = {sprites.location_off, sprites.location_on};
+    ls.curlevelSprite = {sprites.level_open, sprites.level_current};
+
+    // Header.
+    ui::button(
+        s, panel, "Back", "BACK", Anchor::top_left, {24, 20}, {170, 72},
+        [&ls] { ls.BtnController("Back"); }, ui::kButtonDark);
+    Text& title =
+        ui::text(s, panel, "SelectionTitle", "SELECT MISSION", Anchor::top, {0, 26}, {640, 60}, 44);
+    title.bold = true;
+    title.colour = ui::kAccent;
+
+    // Locations: one row across the top.
+    const float loc_w = 188, loc_gap = 14;
+    for (std::size_t i = 0; i < Level_Selection::kLocationButtons.size(); ++i) {
+        const std::string name = Level_Selection::kLocationButtons[i];
+        const float x = (float(i) - 2.5f) * (loc_w + loc_gap);
+        Button& b = ui::button(
+            s, panel, name, kLocationTitles[i], Anchor::top, {x, 112}, {loc_w, 112},
+            [&ls, name] { ls.BtnController(name); }, ground(game::kLocations[i]));
+        b.game_object().find_child(name + "Label")->get<Text>()->font_size = 28;
+        Image& highlight = ui::image(s, b.game_object(), name + "Selected", Anchor::stretch, {0, 0},
+                                     {0, 0}, Colour{1.0f});
+        highlight.sprite = sprites.location_off;
+        Image& lock = ui::image(s, b.game_object(), name + "Lock", Anchor::top_right, {-8, 8},
+                                {32, 40}, Colour{1.0f});
+        lock.sprite = sprites.lock;
+        ls.scene.push_back(&b);
+        ls.SelectedSprite.push_back(&highlight);
+        ls.locked.push_back(&lock.game_object());
+    }
+
+    // Level grid: buttons named 1..15, each passing its position to BtnLevelController.
+    const float cell_w = 150, cell_h = 104, col_step = 170, row_step = 122, grid_top = 264;
+    for (int k = 0; k < kLevelColumns * kLevelRows; ++k) {
+        const int row = k / kLevelColumns, col = k % kLevelColumns;
+        const std::string name = std::to_string(k + 1);
+        const std::string position = std::to_string(k);
+        Button& b = ui::button(
+            s, panel, name, name, Anchor::top,
+            {float(col - kLevelColumns / 2) * col_step, grid_top + float(row) * row_step},
+            {cell_w, cell_h}, [&ls, position] { ls.BtnLevelController(position); }, Colour{1.0f});
+        b.game_object().get<Image>()->sprite = sprites.level_open;
+        ls.de_scene_level.push_back(&b);
+        ls.de__level_number.push_back(b.game_object().find_child(name + "Label")->get<Text>());
+    }
+    const float pager_y = grid_top + row_step + cell_h / 2 - 65;
+    ui::button(
+        s, panel, "PreviousPage", "<", Anchor::top, {-560, pager_y}, {110, 130},
+        [&ls] { ls.btnPrevious(); }, ui::kButtonDark);
+    ui::button(
+        s, panel, "NextPage", ">", Anchor::top, {560, pager_y}, {110, 130}, [&ls] { ls.btnNext(); },
+        ui::kButtonDark);
+
+    GameObject& sound = s.create("SelectionSound", &panel);
+    ls.btnSound = &sound.add<AudioSource>();
+    ls.btnSound->clip = clips::click();
+
+    // Loading cover, above everything else on the panel: it also keeps a second level press out.
+    GameObject& loading =
+        ui::panel(s, panel, "SelectionLoading", Anchor::stretch, {0, 0}, {0, 0}, rgb(6, 8, 12));
+    ui::text(s, loading, "SelectionLoadingText", "Loading...", Anchor::centre, {0, 0}, {600, 80},
+             48);
+    loading.set_active(false);
+    ls.loading = &loading;
+
+    GameObject& links = s.create(std::string(kSelectionPanelName) + "Links", &canvas);
+    links.add<SelectionLinks>().selection = &ls;
+
+    panel.set_active(false);
+    return ls;
+}
+
+}  // namespace content

@@ -1,0 +1,22 @@
+// The location and level selection panel of the menu scene: six location buttons and a grid of
+// 15 level buttons a page, wired to its Level_Selection.
+#pragma once
+
+namespace engine {
+class GameObject;
+class Scene;
+}  // namespace engine
+
+namespace game {
+class Level_Selection;
+}
+
+namespace content {
+
+inline constexpr const char* kSelectionPanelName = "LevelSelectionPanel";
+
+// Creates the inactive full-screen panel "LevelSelectionPanel" under `canvas`. Its back buttons
+// return to the scene's "MainMenuPanel" (looked up when pressed, so it may be built later).
+game::Level_Selection& build_selection_panel(engine::Scene& s, engine::GameObject& canvas);
+
+}  // namespace content

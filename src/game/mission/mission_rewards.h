@@ -1,0 +1,69 @@
+// The mission's rewarded continues: when to offer extra health and extra time, which video each
+// offer asks for, and the grants of completed videos (signal 3 health, 4 time, 5 double coins).
+// One per mission scene, beside the Game_Controller; it listens only while it is enabled.
+//
+// Offers: extra health once a mission, when the player's hit points first fall below
+// `healthOfferBelow` during play; extra time once a mission, when the objective is dismissed on
+// a level of `timeOfferFromLevel` or more. Each offer freezes play until it is answered. While a
+// video plays the mission stays frozen and the time scale comes back as it was when the video
+// was asked for; with no video ready, `videoNotAvailablePanel` says so until the player closes it.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/component.h"
+#include "game/services/completion_signal.h"
+
+namespace engine {
+class Button;
+class GameObject;
+}  // namespace engine
+
+namespace game {
+
+class Game_Controller;
+
+class MissionRewards : public engine::Component {
+public:
+    Game_Controller* controller = nullptr;
+    float healthOfferBelow = 30.0f;  // hit points under which extra health is offered
+    std::int32_t timeOfferFromLevel = 4;
+    engine::GameObject* videoNotAvailablePanel = nullptr;
+    engine::GameObject* offerShade = nullptr;  // blocks the HUD while a dialog is up
+    engine::Button* doubleCoinsButton = nullptr;
+
+    // The offer buttons.
+    void WatchVideoHealth();  // request 3
+    void WatchVideoTime();    // request 4
+    void DoubleCoins();       // request 5
+    void NoThanks();          // declines either offer
+    void CloseVideoNotAvailable();
+
+    bool healthOffered() const { return healthOffered_; }
+    bool timeOffered() const { return timeOffered_; }
+    bool waitingForVideo() const { return waitingForVideo_; }
+
+    void on_enable() override;    // grants on
+    void on_disable() override;   // grants off
+    void update() override;       // runs at time scale 0 too
+    void late_update() override;  // the shade follows the dialogs
+
+private:
+    void RequestVideo(std::int32_t request_id);
+    void VideoOver();  // the video closed, however it ended: play goes on as it was
+    void OfferHealth();
+    void OfferTime();
+    bool DialogUp() const;
+
+    CompletionSignal::Token health_ = 0, time_ = 0, coins_ = 0;
+    bool subscribed_ = false;
+    bool healthOffered_ = false;
+    bool timeOffered_ = false;
+    bool objectiveWasUp_ = false;
+    bool waitingForVideo_ = false;  // asked for a video that has not closed yet
+    bool doubled_ = false;          // double coins granted this mission
+    float resumeScale_ = 1.0f;      // time scale to go back to after a video or the dialog
+    bool notAvailableUp_ = false;
+};
+
+}  // namespace game

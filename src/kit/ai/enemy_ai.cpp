@@ -1,0 +1,293 @@
+#include "kit/ai/enemy_ai.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/audio.h"
+#include "engine/game_object.h"
+#include "engine/world.h"
+#include "kit/animator.h"
+#include "kit/level_collision.h"
+#include "kit/nav/nav_agent.h"
+#include "kit/player_health.h"
+#include "kit/weapons.h"
+
+namespace kit {
+
+namespace {
+
+float flat_distance(glm::vec3 a, glm::vec3 b) {
+    return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
+}
+
+constexpr float kReactionSeconds = 0.4f;  // between first seeing the player and the first shot
+constexpr float kTouchRange = 1.5f;       // this close it notices the player whichever way it looks
+constexpr float kWaypointReach = 0.6f;
+
+}  // namespace
+
+void EnemyAI::awake() {
+    animator_ = game_object().get_in_children<Animator>();
+    agent_ = game_object().get<NavAgent>();
+    if (!voice) voice = game_object().get<engine::AudioSource>();
+}
+
+void EnemyAI::start() {
+    if (!collision) collision = LevelCollision::find(scene());
+    started_ = 0.0f;
+    fire_cooldown_ = kReactionSeconds;
+    set_anim(kAnimStand, false);
+}
+
+float EnemyAI::hit_chance(float distance) const {
+    const float span = std::max(attack_range - close_range, 1e-3f);
+    const float f = std::clamp((distance - close_range) / span, 0.0f, 1.0f);
+    return std::clamp(accuracy * (1.0f - (1.0f - far_accuracy_factor) * f), 0.0f, 1.0f);
+}
+
+glm::vec3 EnemyAI::eye() const {
+    return transform().position() + glm::vec3(0.0f, eye_height * transform().local_scale.y, 0.0f);
+}
+
+glm::vec3 EnemyAI::target_point() const {
+    return target->transform.position() + glm::vec3(0.0f, target_eye_height, 0.0f);
+}
+
+bool EnemyAI::can_see_target() const {
+    if (!target || !target->active_in_hierarchy()) return false;
+    if (target_health_ && !target_health_->alive()) return false;
+    const glm::vec3 from = eye(), to = target_point();
+    const float d = glm::distance(from, to);
+    if (d > sight_range) return false;
+    if (flat_distance(from, to) > kTouchRange) {
+        glm::vec3 f = transform().forward();
+        glm::vec2 ahead(f.x, f.z), toward(to.x - from.x, to.z - from.z);
+        if (glm::length(ahead) < 1e-4f || glm::length(toward) < 1e-4f) return false;
+        const float c = glm::dot(glm::normalize(ahead), glm::normalize(toward));
+        if (c < std::cos(glm::radians(field_of_view * 0.5f))) return false;
+    }
+    return !collision || collision->line_of_sight(from, to);
+}
+
+void EnemyAI::alert(glm::vec3 where) {
+    if (state_ == AIState::dead) return;
+    last_known_ = where;
+    if (state_ == AIState::hunt) {
+        lost_ = 0.0f;
+        return;
+    }
+    state_ = AIState::search;
+    wait_ = 0.0f;
+}
+
+void EnemyAI::die() {
+    state_ = AIState::dead;
+    sees_ = false;
+    stand();
+    set_anim(kAnimStand, false);
+    if (agent_) agent_->set_enabled(false);
+}
+
+void EnemyAI::set_anim(int state, bool attack) {
+    anim_state_ = state;
+    anim_attack_ = attack;
+    if (!animator_) return;
+    animator_->set_int("AnimState", state);
+    animator_->set_bool("Attack", attack);
+}
+
+void EnemyAI::go(glm::vec3 where, float speed) {
+    if (!agent_) return;
+    agent_->speed = speed;
+    agent_->is_stopped = false;
+    agent_->update_rotation = true;
+    agent_->set_destination(where);
+    going_to_ = where;
+    going_ = true;
+}
+
+void EnemyAI::stand() {
+    if (agent_ && (going_ || agent_->has_destination())) agent_->stop();
+    going_ = false;
+}
+
+void EnemyAI::late_update() {
+    if (state_ != AIState::hunt) return;
+    if (animator_) {
+        animator_->set_int("AnimState", anim_state_);
+        animator_->set_bool("Attack", anim_attack_);
+    }
+    if (!agent_) return;
+    if (going_) {
+        agent_->speed = run_speed;
+        agent_->set_destination(going_to_);
+    } else if (agent_->has_destination()) {
+        agent_->stop();
+    }
+}
+
+void EnemyAI::face(glm::vec3 point, float dt) {
+    const glm::vec3 d = point - transform().position();
+    if (d.x * d.x + d.z * d.z < 1e-6f) return;
+    const float want = std::atan2(-d.x, -d.z);
+    const glm::vec3 f = transform().forward();
+    const float have = std::atan2(-f.x, -f.z);
+    const float max_turn = glm::radians(360.0f) * dt;
+    const float diff = std::clamp(std::remainder(want - have, 6.2831853f), -max_turn, max_turn);
+    transform().set_rotation(glm::angleAxis(have + diff, glm::vec3(0.0f, 1.0f, 0.0f)));
+}
+
+int EnemyAI::nearest_waypoint() const {
+    if (!route_) return 0;
+    const auto& points = route_->transform.children();
+    int best = 0;
+    float best_d = 1e30f;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const float d = flat_distance(points[i]->transform.position(), transform().position());
+        if (d < best_d) {
+            best_d = d;
+            best = int(i);
+        }
+    }
+    return best;
+}
+
+void EnemyAI::update() {
+    if (state_ == AIState::dead) return;
+    const float dt = world().time().delta_time();
+    if (dt <= 0.0f) return;
+    if (!target || target->destroyed()) {
+        target = scene().find_with_tag("Player");
+        target_health_ = target ? target->get<PlayerHealth>() : nullptr;
+    } else if (!target_health_) {
+        target_health_ = target->get<PlayerHealth>();
+    }
+
+    started_ += dt;
+    if (started_ < start_delay) {  // the route is read only after this wait
+        stand();
+        set_anim(kAnimStand, false);
+        return;
+    }
+
+    sees_ = can_see_target();
+    if (target && !sees_) {
+        const bool fired = gunfire_heard ? gunfire_heard() : PlayerWeapon::weapon_fired;
+        const bool shot_heard =
+            !deaf && fired &&
+            glm::distance(target->transform.position(), transform().position()) <= hearing_range;
+        if (shot_heard || (hunt_on_start && target_health_ && target_health_->alive()))
+            alert(target->transform.position());
+    }
+    if (sees_) {
+        if (state_ != AIState::hunt) fire_cooldown_ = std::max(fire_cooldown_, kReactionSeconds);
+        state_ = AIState::hunt;
+        last_known_ = target->transform.position();
+        lost_ = 0.0f;
+    }
+
+    switch (state_) {
+        case AIState::patrol:
+            patrol(dt);
+            break;
+        case AIState::hunt:
+            hunt(dt);
+            break;
+        case AIState::search:
+            search(dt);
+            break;
+        case AIState::dead:
+            break;
+    }
+}
+
+void EnemyAI::patrol(float dt) {
+    const std::size_t n = route_ ? route_->transform.children().size() : 0;
+    if (n == 0) {  // guards where it stands
+        stand();
+        set_anim(kAnimStand, false);
+        return;
+    }
+    waypoint_ %= int(n);
+    if (wait_ > 0.0f) {
+        stand();
+        set_anim(kAnimStand, false);
+        wait_ -= dt;
+        if (wait_ <= 0.0f) waypoint_ = (waypoint_ + 1) % int(n);
+        return;
+    }
+    const glm::vec3 point =
+        route_->transform.children()[std::size_t(waypoint_)]->transform.position();
+    const bool there =
+        flat_distance(point, transform().position()) <= kWaypointReach ||
+        (going_ && agent_ && agent_->arrived() && glm::distance(going_to_, point) < 0.01f);
+    if (there) {
+        stand();
+        set_anim(kAnimStand, false);
+        wait_ = std::max(patrol_pause, 1e-3f);
+        return;
+    }
+    go(point, walk_speed);
+    set_anim(kAnimWalk, false);
+}
+
+void EnemyAI::hunt(float dt) {
+    if (sees_) {
+        const float d = flat_distance(target->transform.position(), transform().position());
+        if (d <= attack_range) {
+            stand();
+            face(target->transform.position(), dt);
+            set_anim(kAnimShoot, true);
+            fire_cooldown_ -= dt;
+            if (fire_cooldown_ <= 0.0f) {
+                shoot();
+                fire_cooldown_ = fire_interval;
+            }
+        } else {
+            go(target->transform.position(), run_speed);
+            set_anim(kAnimRun, false);
+        }
+        return;
+    }
+    lost_ += dt;
+    go(last_known_, run_speed);
+    set_anim(kAnimRun, false);
+    if (lost_ >= memory_seconds) {
+        state_ = AIState::search;
+        wait_ = 0.0f;
+    }
+}
+
+void EnemyAI::search(float dt) {
+    const bool there =
+        flat_distance(last_known_, transform().position()) <= 1.0f ||
+        (going_ && agent_ && agent_->arrived() && glm::distance(going_to_, last_known_) < 0.01f);
+    if (!there && wait_ == 0.0f) {
+        go(last_known_, run_speed);
+        set_anim(kAnimRun, false);
+        return;
+    }
+    // Looks around the place, then gives up and goes back to its route.
+    stand();
+    set_anim(kAnimStand, false);
+    wait_ += dt;
+    transform().set_rotation(glm::angleAxis(glm::radians(75.0f) * dt, glm::vec3(0.0f, 1.0f, 0.0f)) *
+                             transform().rotation());
+    if (wait_ >= search_seconds) {
+        state_ = AIState::patrol;
+        waypoint_ = nearest_waypoint();
+        wait_ = 0.0f;
+    }
+}
+
+void EnemyAI::shoot() {
+    const float d = glm::distance(eye(), target_point());
+    const bool hit = world().random().value() < hit_chance(d);
+    if (hit && target_health_) target_health_->apply_damage(damage);
+    if (voice && voice->is_active_and_enabled()) voice->play_one_shot(engine::clips::shot(), 0.6f);
+    if (on_shot) on_shot(*this, hit);
+}
+
+}  // namespace kit

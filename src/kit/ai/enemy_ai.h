@@ -1,0 +1,120 @@
+// An enemy's mind: walks its patrol route, notices the player by sight (range, field of view, a
+// clear line through the level) and by gunfire, hunts and shoots with an aim that worsens with
+// distance, searches where the player was last seen and then goes back to its route. Drives the
+// character's Animator ("AnimState" 0 stand, 1 walk, 2 run, 3 shoot; "Attack") and NavAgent.
+#pragma once
+
+#include <functional>
+
+#include <glm/glm.hpp>
+
+#include "engine/component.h"
+
+namespace engine {
+class GameObject;
+class AudioSource;
+}  // namespace engine
+
+namespace kit {
+
+class Animator;
+class NavAgent;
+class CollisionWorld;
+class PlayerHealth;
+
+enum class AIState { patrol, hunt, search, dead };
+
+class EnemyAI : public engine::Component {
+public:
+    // --- senses
+    float sight_range = 35.0f;     // metres
+    float field_of_view = 120.0f;  // degrees, the whole cone
+    float eye_height = 1.6f;       // above the feet
+    float hearing_range = 45.0f;   // gunfire closer than this is heard
+    float memory_seconds = 1.5f;   // keeps hunting this long after losing sight
+    // --- fighting
+    float attack_range = 22.0f;         // shoots from here in
+    float close_range = 4.0f;           // full accuracy this close
+    float accuracy = 0.6f;              // chance to hit at close range, 0..1
+    float far_accuracy_factor = 0.35f;  // of `accuracy` at attack_range
+    float damage = 6.0f;                // hit points a hit costs the player
+    float fire_interval = 0.7f;         // seconds between shots
+    // --- moving
+    float walk_speed = 1.8f;
+    float run_speed = 4.5f;
+    float patrol_pause = 1.5f;    // stands at each waypoint this long
+    float search_seconds = 5.0f;  // looks around the last known place this long
+    float start_delay = 0.5f;     // stands still this long before reading its route
+    bool hunt_on_start = false;   // knows where the player is from the start (a boss)
+
+    // What it hunts; null: the active object tagged "Player" (its PlayerHealth takes the hits).
+    engine::GameObject* target = nullptr;
+    float target_eye_height = 1.5f;
+    // The player's weapon fired: a shot is heard within hearing_range. Null: the kit's own
+    // weapon-fired flag (PlayerWeapon::weapon_fired).
+    std::function<bool()> gunfire_heard;
+    bool deaf = false;
+    // Each shot, hit or miss (muzzle flash, sound of the shot).
+    std::function<void(EnemyAI&, bool hit)> on_shot;
+    engine::AudioSource* voice = nullptr;  // plays the shots; null: the object's own source
+    CollisionWorld* collision = nullptr;   // null: the scene's LevelCollision
+
+    // A route is a scene object whose children are its waypoints, in order. Null: it guards the
+    // place it stands.
+    void set_patrol_route(engine::GameObject* route) { route_ = route; }
+    engine::GameObject* patrol_route() const { return route_; }
+
+    AIState state() const { return state_; }
+    bool sees_target() const { return sees_; }
+    glm::vec3 last_known_position() const { return last_known_; }
+    int waypoint() const { return waypoint_; }
+    Animator* animator() const { return animator_; }
+    NavAgent* agent() const { return agent_; }
+    // Chance that a shot from `distance` metres hits.
+    float hit_chance(float distance) const;
+    // Would it see the target now (range, view cone, line of sight)?
+    bool can_see_target() const;
+    // Something told it where the player is (it was shot, it heard something).
+    void alert(glm::vec3 where);
+    // Stops for good: the character died.
+    void die();
+
+    void awake() override;
+    void start() override;
+    void update() override;
+    // Holds to its own decision while it fights, whatever else moved its agent or animator in
+    // this frame's updates.
+    void late_update() override;
+
+private:
+    void patrol(float dt);
+    void hunt(float dt);
+    void search(float dt);
+    void go(glm::vec3 where, float speed);
+    void stand();
+    void shoot();
+    void set_anim(int state, bool attack);
+    void face(glm::vec3 point, float dt);
+    glm::vec3 eye() const;
+    glm::vec3 target_point() const;
+    int nearest_waypoint() const;
+
+    engine::GameObject* route_ = nullptr;
+    Animator* animator_ = nullptr;
+    NavAgent* agent_ = nullptr;
+    PlayerHealth* target_health_ = nullptr;
+    AIState state_ = AIState::patrol;
+    bool sees_ = false;
+    glm::vec3 last_known_{0.0f};
+    glm::vec3 going_to_{0.0f};
+    bool going_ = false;
+    int waypoint_ = 0;
+    float wait_ = 0.0f;  // at a waypoint, or searching
+    float lost_ = 0.0f;  // since the target was last seen
+    float fire_cooldown_ = 0.0f;
+    float started_ = 0.0f;  // seconds since start
+    int anim_state_ = 0;    // what this frame's decision shows
+    bool anim_attack_ = false;
+};
+
+}  // namespace kit

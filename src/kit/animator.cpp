@@ -1,0 +1,81 @@
+#include "kit/animator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/game_object.h"
+#include "engine/world.h"
+
+namespace kit {
+
+const Animator::Param* Animator::find(std::string_view name) const {
+    for (const Param& p : params_)
+        if (p.name == name) return &p;
+    return nullptr;
+}
+
+Animator::Param& Animator::slot(std::string_view name) {
+    for (Param& p : params_)
+        if (p.name == name) return p;
+    params_.push_back(Param{std::string(name)});
+    return params_.back();
+}
+
+void Animator::set_int(std::string_view name, int value) {
+    Param& p = slot(name);
+    p.i = value;
+    p.f = float(value);
+}
+void Animator::set_bool(std::string_view name, bool value) {
+    slot(name).b = value;
+}
+void Animator::set_float(std::string_view name, float value) {
+    slot(name).f = value;
+}
+int Animator::get_int(std::string_view name) const {
+    const Param* p = find(name);
+    return p ? p->i : 0;
+}
+bool Animator::get_bool(std::string_view name) const {
+    const Param* p = find(name);
+    return p ? p->b : false;
+}
+float Animator::get_float(std::string_view name) const {
+    const Param* p = find(name);
+    return p ? p->f : 0.0f;
+}
+
+void Animator::add_limb(engine::GameObject& pivot, bool arm, int phase) {
+    limbs_.push_back(Limb{&pivot, arm, phase & 1});
+}
+
+void Animator::late_update() {
+    const float dt = world().time().delta_time();
+    const int state = get_int(state_parameter);
+    float swing = 0.0f, cycles_per_second = 0.0f;
+    if (state == kAnimWalk) {
+        swing = walk_swing_degrees;
+        cycles_per_second = 1.4f;
+    } else if (state == kAnimRun) {
+        swing = run_swing_degrees;
+        cycles_per_second = 2.4f;
+    }
+    phase_ = std::fmod(phase_ + dt * cycles_per_second * 6.2831853f, 6.2831853f);
+    const float blend = std::min(1.0f, dt * 12.0f);  // eases between poses instead of snapping
+    for (Limb& l : limbs_) {
+        float target = 0.0f;
+        if (state == kAnimShoot) {
+            target = l.arm ? aim_degrees : 0.0f;
+        } else if (swing > 0.0f) {
+            const float s = std::sin(phase_ + (l.phase ? 3.1415927f : 0.0f));
+            target = swing * (l.arm ? -s : s);  // an arm swings against the leg on its side
+        }
+        l.angle += (target - l.angle) * blend;
+        l.pivot->transform.local_rotation =
+            glm::angleAxis(glm::radians(l.angle), glm::vec3(1.0f, 0.0f, 0.0f));
+    }
+}
+
+}  // namespace kit

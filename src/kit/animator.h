@@ -1,0 +1,66 @@
+// A character's animation state: named int, bool and float parameters that the AI sets
+// ("AnimState", "Attack") and a simple body animation that follows them: arms and legs that
+// swing while walking or running and arms raised to aim while shooting.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/component.h"
+
+namespace engine {
+class GameObject;
+}
+
+namespace kit {
+
+// Values of "AnimState".
+enum AnimState : int { kAnimStand = 0, kAnimWalk = 1, kAnimRun = 2, kAnimShoot = 3 };
+
+class Animator : public engine::Component {
+public:
+    // Parameters: a name never set reads 0 / false. Setting one the first time adds it.
+    void set_int(std::string_view name, int value);
+    void set_bool(std::string_view name, bool value);
+    void set_float(std::string_view name, float value);
+    int get_int(std::string_view name) const;
+    bool get_bool(std::string_view name) const;
+    float get_float(std::string_view name) const;
+    bool has(std::string_view name) const { return find(name) != nullptr; }
+
+    // A limb turns about its own X axis at its object's origin (a shoulder, a hip); `phase` 0 or
+    // 1 puts left and right out of step.
+    void add_limb(engine::GameObject& pivot, bool arm, int phase);
+    std::string state_parameter = "AnimState";  // drives the limbs
+    float walk_swing_degrees = 28.0f;
+    float run_swing_degrees = 50.0f;
+    float aim_degrees = 80.0f;  // arms raised forward while shooting
+
+    void late_update() override;
+    float swing_phase() const { return phase_; }
+
+private:
+    struct Param {
+        std::string name;
+        int i = 0;
+        bool b = false;
+        float f = 0.0f;
+    };
+    struct Limb {
+        engine::GameObject* pivot;
+        bool arm;
+        int phase;
+        float angle = 0.0f;  // degrees, smoothed
+    };
+    const Param* find(std::string_view name) const;
+    Param& slot(std::string_view name);
+
+    std::vector<Param> params_;
+    std::vector<Limb> limbs_;
+    float phase_ = 0.0f;  // radians of the walk cycle
+};
+
+}  // namespace kit

@@ -1,0 +1,59 @@
+#include "kit/fps_player.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/audio.h"
+#include "engine/game_object.h"
+#include "engine/render.h"
+#include "engine/scene.h"
+#include "kit/fps_controller.h"
+#include "kit/level_collision.h"
+#include "kit/pickup.h"
+#include "kit/player_health.h"
+#include "kit/player_hud.h"
+#include "kit/player_input.h"
+#include "kit/readouts.h"
+#include "kit/touch_controls.h"
+#include "kit/view_model.h"
+#include "kit/weapons.h"
+
+namespace kit {
+
+engine::GameObject& build_player(engine::Scene& s, glm::vec3 position,
+                                 const PlayerOptions& options) {
+    LevelCollision::ensure(s);
+
+    engine::GameObject& player = s.create("FPS Player");
+    player.tag = "Player";
+    player.transform.local_position = position;
+    player.transform.local_rotation =
+        glm::angleAxis(glm::radians(-options.yaw), glm::vec3(0, 1, 0));
+    player.add<PlayerHealth>();
+    auto& input = player.add<PlayerInput>();
+    auto& controller = player.add<FpsController>();
+    player.add<WeaponList>();
+    player.add<PickupCollector>();
+    auto& health_readout = player.add<HealthReadout>();
+    auto& ammo_readout = player.add<AmmoReadout>();
+    player.add<engine::AudioSource>();
+
+    engine::GameObject& eye = s.create("Main Camera", &player);
+    eye.transform.local_position = {0.0f, controller.settings.stand_eye, 0.0f};
+    auto& cam = eye.add<engine::Camera>();
+    cam.near_clip = 0.03f;  // the weapon in hand sits close to the eye
+    engine::GameObject& weapon_view = s.create("WeaponView", &eye);
+    weapon_view.add<ViewModel>();
+
+    if (options.hud) {
+        PlayerHud& hud = build_player_hud(s, player, options.hud_sort_order);
+        health_readout.text = hud.health_text;
+        ammo_readout.text = hud.ammo_text;
+    }
+    if (options.touch_controls) {
+        engine::GameObject& controls = build_touch_controls(s, options.controls_sort_order);
+        input.touch = controls.get<TouchControls>();
+    }
+    return player;
+}
+
+}  // namespace kit

@@ -1,0 +1,109 @@
+#include "kit/pickup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "engine/audio.h"
+#include "engine/game_object.h"
+#include "engine/render.h"
+#include "engine/scene.h"
+#include "engine/world.h"
+#include "kit/level_collision.h"
+#include "kit/player_health.h"
+#include "kit/player_input.h"
+#include "kit/weapons.h"
+
+namespace kit {
+
+namespace {
+std::vector<Pickup*>& registry() {
+    static std::vector<Pickup*> all;
+    return all;
+}
+}  // namespace
+
+const std::vector<Pickup*>& Pickup::active() {
+    return registry();
+}
+
+void Pickup::on_enable() {
+    auto& all = registry();
+    if (std::find(all.begin(), all.end(), this) == all.end()) all.push_back(this);
+}
+
+void Pickup::on_disable() {
+    auto& all = registry();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void PickupCollector::start() {
+    if (!weapons) weapons = game_object().get<WeaponList>();
+    if (!health) health = game_object().get<PlayerHealth>();
+}
+
+bool PickupCollector::take(Pickup& p) {
+    bool taken = false;
+    if (p.kind == Pickup::Kind::health) {
+        if (health && health->hit_points < health->max_hit_points) {
+            health->heal(std::min(float(p.amount), health->max_hit_points - health->hit_points));
+            taken = true;
+        }
+    } else if (weapons) {
+        const int pos = p.weapon >= 0 ? p.weapon : weapons->ammo_target();
+        if (pos >= 0 && pos < int(weapons->weapons.size())) {
+            const PlayerWeapon& w = weapons->weapons[pos];
+            const int rounds = p.amount > 0 ? p.amount : std::max(1, w.spec.magazine_size);
+            taken = weapons->add_ammo(pos, rounds);
+        }
+    }
+    if (!taken) return false;
+    static const auto clip = engine::clips::tone("pickup", 880.0f, 0.08f, 0.4f);
+    if (weapons && weapons->sound) weapons->sound->play_one_shot(clip);
+    if (on_taken) on_taken(p);
+    p.game_object().set_active(false);
+    return true;
+}
+
+Pickup* PickupCollector::in_reach() const {
+    const engine::GameObject* cam = game_object().find_child("Main Camera");
+    const glm::vec3 eye = cam ? cam->transform.position() : transform().position();
+    const glm::vec3 view = cam ? cam->transform.forward() : transform().forward();
+    const CollisionWorld* world = LevelCollision::find(scene());
+    const float cos_max = std::cos(glm::radians(reach_angle));
+    Pickup* best = nullptr;
+    float best_dist = reach;
+    for (Pickup* p : Pickup::active()) {
+        if (&p->scene() != &scene() || !p->is_active_and_enabled()) continue;
+        const glm::vec3 at = p->transform().position();
+        const glm::vec3 to = at - eye;
+        const float d = glm::length(to);
+        if (d > best_dist || d < 1e-4f) continue;
+        if (glm::dot(to / d, view) < cos_max) continue;
+        if (world && !world->line_of_sight(eye, at)) continue;
+        best = p;
+        best_dist = d;
+    }
+    return best;
+}
+
+void PickupCollector::update() {
+    if (world().time().delta_time() <= 0.0f) return;
+    const glm::vec3 feet = transform().position();
+    // Walked over: index loop, since taking one switches it off and leaves the list.
+    const auto& all = Pickup::active();
+    for (std::size_t i = 0; i < all.size();) {
+        Pickup* p = all[i];
+        const glm::vec3 at = p->transform().position();
+        const float flat = glm::length(glm::vec2(at.x - feet.x, at.z - feet.z));
+        const bool near = &p->scene() == &scene() && flat <= walk_over_radius &&
+                          at.y > feet.y - 0.5f && at.y < feet.y + 2.0f;
+        if (near && take(*p)) continue;
+        ++i;
+    }
+    auto* input = game_object().get<PlayerInput>();
+    if (input && input->command().pick)
+        if (Pickup* p = in_reach()) take(*p);
+}
+
+}  // namespace kit

@@ -1,0 +1,122 @@
+#include "kit/player_input.h"
+
+#include "engine/input.h"
+#include "engine/world.h"
+#include "kit/touch_controls.h"
+
+namespace kit {
+
+using engine::Key;
+
+const PlayerCommand& PlayerInput::command() {
+    const std::uint64_t frame = world().time().frame_count();
+    if (frame != gathered_frame_) {
+        gathered_frame_ = frame;
+        gather();
+    }
+    return command_;
+}
+
+void PlayerInput::set_mouse_captured(bool captured) {
+    if (captured == captured_) return;
+    captured_ = captured;
+    world().platform().set_relative_mouse(captured);
+    if (touch) touch->set_ignore_mouse(captured);
+}
+
+void PlayerInput::on_disable() {
+    set_mouse_captured(false);
+    command_ = {};
+}
+
+void PlayerInput::gather() {
+    PlayerCommand c;
+    const engine::Input& in = world().input();
+    const bool frozen = world().time().time_scale <= 0.0f;
+
+    // Capture and release of the desktop mouse.
+    bool mouse_on_pad = touch && touch->rotate && touch->rotate->take_mouse_press();
+    if (keyboard_and_mouse) {
+        if (captured_ && (frozen || in.key_down(Key::back))) set_mouse_captured(false);
+        if (!captured_ && !frozen) {
+            const engine::Touch* m = in.touch(engine::kMouseTouchId);
+            const bool on_view = m && m->phase == engine::TouchPhase::began &&
+                                 !world().ui().touch_over_ui(engine::kMouseTouchId);
+            if (on_view || mouse_on_pad) {
+                set_mouse_captured(true);
+                capture_click_ = true;  // the click that takes the mouse is not a shot
+            }
+        }
+        if (!in.mouse_button(0)) capture_click_ = false;
+    }
+
+    bool crouch_press = false, run_press = false;
+    if (touch) {
+        if (touch->move) {
+            c.move = touch->move->value();
+            c.run = touch->move->running();
+        }
+        if (touch->rotate) c.look = touch->look_degrees(touch->rotate->take_drag());
+        auto held = [](ControlButton* b) { return b && b->held(); };
+        auto pressed = [](ControlButton* b) { return b && b->take_press(); };
+        c.fire = held(touch->shoot);
+        c.jump = pressed(touch->jump);
+        c.reload = pressed(touch->reload);
+        c.pick = pressed(touch->pick);
+        c.switch_weapon = pressed(touch->switch_weapon);
+        c.zoom = pressed(touch->zoom);
+        c.grenade = pressed(touch->grenade);
+        crouch_press = pressed(touch->cronch);
+        run_press = pressed(touch->run);
+    }
+
+    bool crouch_held = false;
+    if (keyboard_and_mouse) {
+        glm::vec2 k{0.0f};
+        if (in.key(Key::w) || in.key(Key::up)) k.y += 1.0f;
+        if (in.key(Key::s) || in.key(Key::down)) k.y -= 1.0f;
+        if (in.key(Key::d) || in.key(Key::right)) k.x += 1.0f;
+        if (in.key(Key::a) || in.key(Key::left)) k.x -= 1.0f;
+        if (k != glm::vec2(0.0f)) c.move = glm::normalize(k);
+        c.run = c.run || in.key(Key::left_shift);
+        crouch_held = in.key(Key::left_ctrl);
+        crouch_press = crouch_press || in.key_down(Key::c);
+        c.jump = c.jump || in.key_down(Key::space);
+        c.fire = c.fire || in.key(Key::f);
+        c.reload = c.reload || in.key_down(Key::r);
+        c.pick = c.pick || in.key_down(Key::e);
+        c.switch_weapon = c.switch_weapon || in.key_down(Key::q) || in.key_down(Key::tab);
+        c.zoom = c.zoom || in.key_down(Key::z);
+        c.grenade = c.grenade || in.key_down(Key::g);
+        if (captured_) {
+            const glm::vec2 d = in.mouse_delta() * mouse_sensitivity;
+            c.look += glm::vec2(d.x, -d.y);
+            c.fire = c.fire || (in.mouse_button(0) && !capture_click_);
+            c.zoom = c.zoom || in.mouse_button_down(2);
+        }
+    }
+
+    if (crouch_press) crouch_on_ = !crouch_on_;
+    if (run_press) run_on_ = !run_on_;
+    if (c.jump && crouch_on_) {  // jump from a crouch stands up first
+        crouch_on_ = false;
+        c.jump = false;
+    }
+    if (crouch_on_) run_on_ = false;
+    c.crouch = crouch_on_ || crouch_held;
+    c.run = c.run || run_on_;
+    c.look *= look_scale;
+    if (touch) {
+        if (touch->cronch) touch->cronch->lit = crouch_on_;
+        if (touch->run) touch->run->lit = run_on_;
+    }
+    if (frozen) {  // paused: nothing acts, a crouch stays
+        PlayerCommand still;
+        still.crouch = c.crouch;
+        c = still;
+    }
+    if (on_command) on_command(c);
+    command_ = c;
+}
+
+}  // namespace kit

@@ -1,0 +1,51 @@
+// Turns touches, keys and the mouse into one PlayerCommand a frame, the same for the movement
+// and the weapons whatever reads it first. Desktop keys (always on with `keyboard_and_mouse`):
+//   W A S D / arrows move, Shift runs while held, C crouches (toggle), Ctrl crouches while held,
+//   Space jumps, F fires while held, R reloads, E picks up, Q or Tab switches weapon, Z zooms,
+//   G throws a grenade. A left click on the 3D view or the look pad captures the mouse: it then
+//   looks, its left button fires and its right button zooms. Escape (the back key) frees it
+//   and still acts as back; a pause (time scale 0) frees it too.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "engine/component.h"
+#include "kit/player_command.h"
+
+namespace kit {
+
+class TouchControls;
+
+class PlayerInput : public engine::Component {
+public:
+    TouchControls* touch = nullptr;  // null: no on-screen controls
+    bool keyboard_and_mouse = true;
+    float mouse_sensitivity = 0.12f;  // degrees per window pixel of mouse travel
+    float look_scale = 1.0f;          // set by the weapons: slower while zoomed
+    // A bot or a lesson adds its intent here, after the player's own.
+    std::function<void(PlayerCommand&)> on_command;
+
+    // This frame's command; gathered on the first call of a frame.
+    const PlayerCommand& command();
+    bool crouch_toggled() const { return crouch_on_; }
+    bool run_toggled() const { return run_on_; }
+
+    void set_mouse_captured(bool captured);
+    bool mouse_captured() const { return captured_; }
+
+    void update() override { command(); }
+    void on_disable() override;
+
+private:
+    void gather();
+
+    PlayerCommand command_;
+    std::uint64_t gathered_frame_ = ~std::uint64_t(0);
+    bool crouch_on_ = false;
+    bool run_on_ = false;
+    bool captured_ = false;
+    bool capture_click_ = false;  // the left button still held from the capturing click
+};
+
+}  // namespace kit

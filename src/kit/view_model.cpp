@@ -1,0 +1,95 @@
+#include "kit/view_model.h"
+
+#include <cmath>
+
+#include "engine/game_object.h"
+#include "engine/render.h"
+#include "engine/scene.h"
+#include "engine/world.h"
+#include "kit/weapons.h"
+
+namespace kit {
+
+engine::GameObject* ViewModel::part(const char* name, engine::GameObject* parent) {
+    engine::GameObject& o = scene().create(name, parent ? parent : &game_object());
+    o.add<engine::MeshRenderer>();
+    return &o;
+}
+
+void ViewModel::awake() {
+    if (body_) return;
+    body_ = part("WeaponBody", nullptr);
+    barrel_ = part("WeaponBarrel", nullptr);
+    magazine_ = part("WeaponMagazine", nullptr);
+    scope_ = part("WeaponScope", nullptr);
+    ball_ = part("WeaponGrenade", nullptr);
+    ball_->get<engine::MeshRenderer>()->mesh = engine::MeshKind::sphere;
+    flash_ = part("MuzzleFlash", nullptr);
+    auto* f = flash_->get<engine::MeshRenderer>();
+    f->unlit = true;
+    f->colour = engine::rgb(255, 220, 120);
+    flash_->set_active(false);
+    transform().local_position = rest;
+}
+
+void ViewModel::show(const WeaponSpec& spec) {
+    if (!body_) awake();
+    const bool thrown = spec.kind == WeaponKind::thrown;
+    body_->set_active(!thrown);
+    barrel_->set_active(!thrown);
+    magazine_->set_active(!thrown && spec.magazine_size > 0);
+    scope_->set_active(!thrown && spec.scope);
+    ball_->set_active(thrown);
+    flash_->set_active(false);
+    // Everything reaches forward from the grip, away from the eye.
+    const float len = spec.length * 0.8f;
+    body_->transform.local_scale = {0.045f, 0.07f, len};
+    body_->transform.local_position = {0.0f, 0.0f, -len * 0.5f};
+    body_->get<engine::MeshRenderer>()->colour = glm::vec4(spec.colour, 1.0f);
+    barrel_->transform.local_scale = {0.02f, 0.02f, len * 0.4f};
+    barrel_->transform.local_position = {0.0f, 0.015f, -len * 1.2f};
+    barrel_->get<engine::MeshRenderer>()->colour = engine::rgb(30, 30, 32);
+    magazine_->transform.local_scale = {0.035f, 0.1f, 0.05f};
+    magazine_->transform.local_position = {0.0f, -0.07f, -len * 0.6f};
+    magazine_->get<engine::MeshRenderer>()->colour = engine::rgb(40, 40, 40);
+    scope_->transform.local_scale = {0.035f, 0.035f, len * 0.4f};
+    scope_->transform.local_position = {0.0f, 0.055f, -len * 0.45f};
+    scope_->get<engine::MeshRenderer>()->colour = engine::rgb(20, 20, 24);
+    ball_->transform.local_scale = glm::vec3(0.09f);
+    ball_->transform.local_position = {0.0f, 0.0f, -0.15f};
+    ball_->get<engine::MeshRenderer>()->colour = engine::rgb(60, 80, 50);
+    flash_->transform.local_scale = glm::vec3(0.07f);
+    flash_->transform.local_position = {0.0f, 0.015f, -len * 1.45f};
+    recoil_ = 0.0f;
+}
+
+void ViewModel::fired() {
+    flash_until_ = world().time().time() + flash_time;
+    if (flash_ && !hidden_ && barrel_->active_self()) flash_->set_active(true);
+    recoil_ = kick;
+}
+
+void ViewModel::set_hidden(bool hidden) {
+    if (hidden == hidden_) return;
+    hidden_ = hidden;
+    for (engine::GameObject* o : transform().children())
+        for (const auto& c : o->components())
+            if (auto* r = dynamic_cast<engine::MeshRenderer*>(c.get())) r->set_enabled(!hidden);
+}
+
+bool ViewModel::flash_visible() const {
+    return flash_ && flash_->active_self() && !hidden_;
+}
+
+void ViewModel::update() {
+    const float dt = world().time().delta_time();
+    const double now = world().time().time();
+    if (flash_ && flash_->active_self() && now >= flash_until_) flash_->set_active(false);
+    recoil_ = std::max(0.0f, recoil_ - dt * 0.6f);
+    sway_phase_ += dt * speed_ * 2.2f;
+    const float sway = std::min(speed_, 7.0f) * 0.003f;
+    transform().local_position = rest + glm::vec3(std::sin(sway_phase_) * sway,
+                                                  -std::abs(std::cos(sway_phase_)) * sway, recoil_);
+}
+
+}  // namespace kit

@@ -1,0 +1,387 @@
+#include "kit/weapons.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "engine/audio.h"
+#include "engine/game_object.h"
+#include "engine/render.h"
+#include "engine/scene.h"
+#include "engine/world.h"
+#include "kit/damage.h"
+#include "kit/grenade.h"
+#include "kit/level_collision.h"
+#include "kit/player_input.h"
+#include "kit/readouts.h"
+#include "kit/view_model.h"
+
+namespace kit {
+
+namespace {
+
+WeaponSpec gun(const char* name, float rate, bool automatic, float damage, float spread,
+               float range, int magazine, int reserve, float reload, glm::vec3 colour,
+               float length) {
+    WeaponSpec s;
+    s.name = name;
+    s.fire_rate = rate;
+    s.automatic = automatic;
+    s.damage = damage;
+    s.spread = spread;
+    s.zoom_spread = spread * 0.35f;
+    s.range = range;
+    s.magazine_size = magazine;
+    s.start_reserve = reserve;
+    s.reload_time = reload;
+    s.colour = colour;
+    s.length = length;
+    return s;
+}
+
+WeaponSpec sniper(const char* name, float rate, float damage, float range, int magazine,
+                  int reserve, float reload, float zoom_fov, glm::vec3 colour) {
+    WeaponSpec s =
+        gun(name, rate, false, damage, 4.0f, range, magazine, reserve, reload, colour, 0.75f);
+    s.zoom_spread = 0.05f;  // dead on through the scope, wild from the hip
+    s.scope = true;
+    s.zoom_fov = zoom_fov;
+    s.zoom_look = 0.3f;
+    s.force = 150.0f;
+    return s;
+}
+
+const std::shared_ptr<const engine::AudioClip>& dry_clip() {
+    static const auto clip = engine::clips::tone("dry_fire", 1400.0f, 0.03f, 0.3f);
+    return clip;
+}
+const std::shared_ptr<const engine::AudioClip>& reload_clip() {
+    static const auto clip = engine::clips::tone("reload", 500.0f, 0.12f, 0.4f);
+    return clip;
+}
+const std::shared_ptr<const engine::AudioClip>& throw_clip() {
+    static const auto clip = engine::clips::tone("grenade_throw", 300.0f, 0.08f, 0.4f);
+    return clip;
+}
+
+}  // namespace
+
+std::vector<PlayerWeapon> default_weapons() {
+    const glm::vec3 black{0.12f}, steel{0.35f, 0.37f, 0.4f}, olive{0.33f, 0.36f, 0.22f},
+        tan{0.55f, 0.46f, 0.32f}, wood{0.42f, 0.27f, 0.15f};
+    std::vector<WeaponSpec> specs = {
+        gun("M9 Sidearm", 4.0f, false, 22.0f, 1.5f, 60.0f, 12, 48, 1.3f, black, 0.22f),
+        gun("K-7 Carbine", 9.0f, true, 18.0f, 2.5f, 70.0f, 25, 100, 1.6f, steel, 0.42f),
+        // the store's rifles, slots 0..4
+        gun("AR-15 Ranger", 9.0f, true, 22.0f, 2.0f, 100.0f, 30, 120, 1.8f, black, 0.55f),
+        gun("AK Storm", 8.0f, true, 28.0f, 2.8f, 100.0f, 30, 120, 2.0f, wood, 0.55f),
+        gun("G36 Falcon", 10.0f, true, 21.0f, 1.8f, 110.0f, 30, 150, 1.9f, olive, 0.55f),
+        gun("SCAR Hawk", 7.5f, true, 32.0f, 2.2f, 120.0f, 20, 100, 2.1f, tan, 0.6f),
+        gun("M4 Vanguard", 11.0f, true, 20.0f, 1.6f, 100.0f, 35, 175, 1.7f, steel, 0.5f),
+        // the store's snipers, slots 5..7
+        sniper("SR-25 Longshot", 2.5f, 75.0f, 250.0f, 10, 40, 2.4f, 22.0f, olive),
+        sniper("AWM Kestrel", 1.2f, 110.0f, 300.0f, 5, 30, 3.0f, 16.0f, tan),
+        sniper("Barrett Titan", 0.9f, 160.0f, 350.0f, 5, 25, 3.4f, 12.0f, black),
+    };
+    std::vector<PlayerWeapon> out;
+    out.reserve(kWeaponPositions);
+    for (WeaponSpec& s : specs) {
+        PlayerWeapon w;
+        w.magazine = s.magazine_size;
+        w.reserve = s.start_reserve;
+        w.spec = std::move(s);
+        out.push_back(std::move(w));
+    }
+    PlayerWeapon frag;
+    frag.spec.name = "Frag Grenade";
+    frag.spec.kind = WeaponKind::thrown;
+    frag.spec.automatic = false;
+    frag.spec.damage = 160.0f;
+    frag.spec.spread = 0.0f;
+    frag.spec.magazine_size = 0;
+    frag.spec.start_reserve = 0;
+    frag.spec.force = 400.0f;
+    frag.spec.colour = olive;
+    out.push_back(std::move(frag));
+    out[kSidearmPosition].carried = true;
+    return out;
+}
+
+glm::vec3 spread_direction(glm::vec3 aim, float spread_degrees, float u, float v) {
+    aim = glm::normalize(aim);
+    if (spread_degrees <= 0.0f) return aim;
+    const glm::vec3 helper = std::abs(aim.y) < 0.99f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
+    const glm::vec3 side = glm::normalize(glm::cross(aim, helper));
+    const glm::vec3 up = glm::cross(side, aim);
+    const float r = std::tan(glm::radians(spread_degrees)) * std::sqrt(std::clamp(u, 0.0f, 1.0f));
+    const float a = v * 6.2831853f;
+    return glm::normalize(aim + side * (r * std::cos(a)) + up * (r * std::sin(a)));
+}
+
+// --- the list
+
+bool WeaponList::hit_mark() const {
+    return hit_mark_until_ >= 0.0 && world().time().time() < hit_mark_until_;
+}
+
+void WeaponList::start() {
+    // The game's loadout comes first, before anything is bound or put in hand.
+    if (on_start_up) on_start_up(*this);
+    if (weapons.empty()) weapons = default_weapons();
+
+    if (!input) input = game_object().get<PlayerInput>();
+    if (!camera) camera = game_object().get_in_children<engine::Camera>();
+    if (!collision) collision = LevelCollision::find(scene());
+    if (!view) view = game_object().get_in_children<ViewModel>();
+    if (!ammo_readout) ammo_readout = game_object().get<AmmoReadout>();
+    if (!sound) sound = game_object().get<engine::AudioSource>();
+    if (camera) base_fov = camera->field_of_view;
+    PlayerWeapon::weapon_fired = false;  // a new fight starts quiet
+
+    const bool first_ok =
+        first_weapon >= 0 && first_weapon < int(weapons.size()) && weapons[first_weapon].carried;
+    current_ = first_ok ? first_weapon : kSidearmPosition;
+    if (current_ >= int(weapons.size())) current_ = 0;
+    weapons[current_].carried = true;  // the sidearm is always at hand
+    last_gun_ = weapons[current_].reloads() ? current_ : kSidearmPosition;
+    started_ = true;
+    apply_view();
+    refresh_readout();
+    if (on_weapon_changed) on_weapon_changed(current_);
+}
+
+bool WeaponList::select(int position) {
+    if (position < 0 || position >= int(weapons.size()) || !weapons[position].carried) return false;
+    if (position == current_) return true;
+    current_ = position;
+    reload_ends_ = -1.0;
+    zoomed_ = false;
+    if (weapons[position].reloads()) last_gun_ = position;
+    // A fresh weapon is ready to fire at once, but not faster than its own rate.
+    next_fire_ = std::max(next_fire_, world().time().time() + 0.15);
+    apply_view();
+    refresh_readout();
+    if (on_weapon_changed) on_weapon_changed(current_);
+    return true;
+}
+
+bool WeaponList::switch_next() {
+    const int n = int(weapons.size());
+    for (int step = 1; step < n; ++step) {
+        const int p = (current_ + step) % n;
+        const PlayerWeapon& w = weapons[p];
+        if (!w.carried) continue;
+        if (!w.reloads() && w.reserve <= 0) continue;  // no grenades left to hold
+        return select(p);
+    }
+    return false;
+}
+
+bool WeaponList::reload() {
+    PlayerWeapon& w = in_hand();
+    if (!w.reloads() || reloading() || w.magazine >= w.spec.magazine_size || w.reserve <= 0)
+        return false;
+    reload_ends_ = world().time().time() + w.spec.reload_time;
+    zoomed_ = false;
+    apply_view();
+    if (sound) sound->play_one_shot(reload_clip());
+    return true;
+}
+
+void WeaponList::finish_reload() {
+    reload_ends_ = -1.0;
+    PlayerWeapon& w = in_hand();
+    const int take = std::min(w.spec.magazine_size - w.magazine, w.reserve);
+    if (take <= 0) return;
+    w.magazine += take;
+    w.reserve -= take;
+}
+
+void WeaponList::set_zoom(bool on) {
+    if (on && (in_hand().spec.kind != WeaponKind::hitscan || reloading())) on = false;
+    if (on == zoomed_) return;
+    zoomed_ = on;
+    apply_view();
+}
+
+bool WeaponList::add_ammo(int position, int rounds) {
+    if (position < 0 || position >= int(weapons.size()) || rounds <= 0) return false;
+    PlayerWeapon& w = weapons[position];
+    if (!w.carried) return false;
+    w.reserve += rounds;
+    return true;
+}
+
+int WeaponList::ammo_target() const {
+    return in_hand().reloads() ? current_ : last_gun_;
+}
+
+void WeaponList::apply_view() {
+    if (!started_) return;
+    const PlayerWeapon& w = in_hand();
+    if (camera) camera->field_of_view = zoomed_ ? w.spec.zoom_fov : base_fov;
+    if (input) input->look_scale = zoomed_ ? w.spec.zoom_look : 1.0f;
+    if (view) {
+        view->show(w.spec);
+        view->set_hidden(zoomed_ && w.spec.scope);
+    }
+}
+
+void WeaponList::refresh_readout() {
+    if (!ammo_readout) return;
+    const PlayerWeapon& w = in_hand();
+    ammo_readout->magazine = w.magazine;
+    ammo_readout->reserve = w.reserve;
+    ammo_readout->magazine_display = w.reloads();
+}
+
+void WeaponList::shoot(double now) {
+    PlayerWeapon& w = in_hand();
+    --w.magazine;
+    ++shots_;
+    PlayerWeapon::weapon_fired = true;
+    fired_until_ = now + fired_flag_time;
+    if (view) view->fired();
+    if (sound) sound->play_one_shot(engine::clips::shot(), 0.8f);
+
+    const engine::Transform* eye = camera ? &camera->transform() : &transform();
+    const glm::vec3 origin = eye->position();
+    const float spread = zoomed_ ? w.spec.zoom_spread : w.spec.spread;
+    engine::Random& rng = world().random();
+    const float u = rng.value(), v = rng.value();
+    const glm::vec3 dir = spread_direction(eye->forward(), spread, u, v);
+
+    RayHit hit;
+    Damageable* target = nullptr;
+    if (collision && collision->raycast(origin, dir, w.spec.range, hit,
+                                        kLevelLayer | kCharacterLayer, &game_object())) {
+        if (hit.owner) target = hit.owner->get_in_parent<Damageable>();
+        if (target && target->IsAlive()) {
+            DamageInfo info;
+            info.amount = w.spec.damage;
+            info.direction = dir;
+            info.attacker_position = origin;
+            info.attacker = &game_object();
+            info.from_player = true;
+            info.part = collision->boxes()[hit.box].part;
+            info.force = w.spec.force;
+            target->ApplyDamage(info);
+            hit_mark_until_ = now + hit_mark_time;
+            last_hit_head_ = info.part == BodyPart::head;
+        } else {
+            target = nullptr;
+        }
+    } else {
+        hit = RayHit{};
+    }
+    if (on_shot) on_shot(hit, target);
+}
+
+void WeaponList::throw_grenade(double now) {
+    PlayerWeapon& w = in_hand();
+    if (w.reserve <= 0 || now < next_throw_) return;
+    --w.reserve;
+    next_throw_ = now + grenade_cooldown;
+    PlayerWeapon::weapon_fired = true;
+    fired_until_ = now + fired_flag_time;
+    const engine::Transform* eye = camera ? &camera->transform() : &transform();
+    glm::vec3 aim = eye->forward();
+    aim = glm::normalize(aim + glm::vec3(0.0f, 0.25f, 0.0f));  // lobbed a little above the aim
+    Blast blast;
+    blast.radius = w.spec.blast_radius;
+    blast.damage = w.spec.damage;
+    blast.force = w.spec.force;
+    blast.attacker = &game_object();
+    blast.from_player = true;
+    const glm::vec3 from = eye->position() + eye->forward() * 0.5f;
+    kit::throw_grenade(scene(), from, aim * w.spec.throw_speed, w.spec.fuse, blast, collision);
+    if (sound) sound->play_one_shot(throw_clip());
+    if (view) view->fired();
+}
+
+void WeaponList::update() {
+    if (!started_) return;
+    const engine::Time& time = world().time();
+    const double now = time.time();
+    if (fired_until_ >= 0.0 && now >= fired_until_) {
+        PlayerWeapon::weapon_fired = false;
+        fired_until_ = -1.0;
+    }
+    if (time.delta_time() <= 0.0f || !input) {
+        fire_was_held_ = false;
+        refresh_readout();
+        return;
+    }
+    const PlayerCommand& cmd = input->command();
+    const bool fire_pressed = cmd.fire && !fire_was_held_;
+    fire_was_held_ = cmd.fire;
+
+    if (reloading() && now >= reload_ends_) finish_reload();
+
+    // The quick throw hands the gun back once the grenade has left.
+    if (return_to_ >= 0 && now >= return_at_) {
+        const int back = return_to_;
+        return_to_ = -1;
+        if (current_ == kGrenadePosition && !select(back)) select(kSidearmPosition);
+    }
+
+    if (cmd.switch_weapon) {
+        return_to_ = -1;
+        switch_next();
+    }
+    if (cmd.grenade) {
+        PlayerWeapon& g = weapons[kGrenadePosition];
+        if (g.carried && g.reserve > 0 && now >= next_throw_) {
+            const int back = current_ == kGrenadePosition ? -1 : current_;
+            select(kGrenadePosition);
+            throw_grenade(now);
+            if (back >= 0) {
+                return_to_ = back;
+                return_at_ = now + 0.5;
+            }
+        }
+    }
+    if (cmd.reload) reload();
+    if (cmd.zoom) set_zoom(!zoomed_);
+
+    PlayerWeapon& w = in_hand();
+    if (w.spec.kind == WeaponKind::thrown) {
+        if (fire_pressed) throw_grenade(now);
+        if (w.reserve <= 0 && return_to_ < 0 && now >= next_throw_) {
+            // Out of grenades: back to the last gun.
+            if (!select(last_gun_)) select(kSidearmPosition);
+        }
+    } else if (cmd.fire && !reloading()) {
+        if (w.magazine > 0) {
+            const double interval = 1.0 / std::max(0.01f, w.spec.fire_rate);
+            if (now >= next_fire_ && (w.spec.automatic || fire_pressed)) {
+                // Holds the weapon's rate on average over frames; never banks shots.
+                if (next_fire_ < now - time.delta_time()) next_fire_ = now;
+                int burst = 0;
+                while (now >= next_fire_ && w.magazine > 0 && burst < 4) {
+                    shoot(now);
+                    next_fire_ += interval;
+                    ++burst;
+                    if (!w.spec.automatic) break;
+                }
+            }
+        } else if (fire_pressed && w.reserve <= 0 && sound) {
+            sound->play_one_shot(dry_clip());
+        }
+    }
+    // An empty magazine reloads by itself.
+    if (w.reloads() && w.magazine == 0 && w.reserve > 0 && !reloading()) reload();
+
+    refresh_readout();
+}
+
+void WeaponList::on_disable() {
+    PlayerWeapon::weapon_fired = false;
+    fired_until_ = -1.0;
+}
+
+void WeaponList::on_destroy() {
+    PlayerWeapon::weapon_fired = false;
+}
+
+}  // namespace kit

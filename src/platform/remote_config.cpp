@@ -1,0 +1,420 @@
+#include "platform/remote_config.h"
+
+#include <cassert>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <utility>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/log.h"
+
+namespace platform {
+
+namespace {
+
+RemoteConfigService* g_service = nullptr;
+
+using Clock = std::chrono::steady_clock;
+
+// Remote bytes and file contents go into log lines only through this: short and printable.
+std::string printable(std::string_view s, std::size_t max = 40) {
+    std::string out;
+    for (char c : s.substr(0, max)) {
+        auto u = static_cast<unsigned char>(c);
+        out += (u < 0x20 || u >= 0x7f) ? '?' : c;
+    }
+    if (s.size() > max) out += "...";
+    return out;
+}
+
+struct Address {
+    bool https = false;
+    std::string host;  // without the brackets of an IPv6 literal
+    int port = 0;
+    std::string target;  // path and query, as sent
+    std::string shown;   // for log lines: no query, which may carry a key
+};
+
+std::optional<Address> parse_address(std::string_view url, std::string& why) {
+    for (char c : url) {
+        auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u == 0x7f) {
+            why = "it holds a blank or a control character";
+            return std::nullopt;
+        }
+    }
+    Address a;
+    std::size_t scheme_end = url.find("://");
+    if (scheme_end == std::string_view::npos) {
+        why = "it has no scheme";
+        return std::nullopt;
+    }
+    std::string scheme(url.substr(0, scheme_end));
+    for (char& c : scheme)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme == "https")
+        a.https = true;
+    else if (scheme != "http") {
+        why = "only http and https are fetched";
+        return std::nullopt;
+    }
+    std::string_view rest = url.substr(scheme_end + 3);
+    if (std::size_t hash = rest.find('#'); hash != std::string_view::npos)
+        rest = rest.substr(0, hash);
+    std::size_t auth_end = rest.find_first_of("/?");
+    std::string_view authority = rest.substr(0, auth_end);
+    std::string_view target = auth_end == std::string_view::npos ? "" : rest.substr(auth_end);
+    if (authority.find('@') != std::string_view::npos) {
+        why = "names and passwords in the address are not supported";
+        return std::nullopt;
+    }
+    std::string_view host = authority, port;
+    if (!authority.empty() && authority.front() == '[') {
+        std::size_t close = authority.find(']');
+        if (close == std::string_view::npos) {
+            why = "its IPv6 host has no closing bracket";
+            return std::nullopt;
+        }
+        host = authority.substr(1, close - 1);
+        std::string_view after = authority.substr(close + 1);
+        if (!after.empty()) {
+            if (after.front() != ':') {
+                why = "text follows its IPv6 host";
+                return std::nullopt;
+            }
+            port = after.substr(1);
+        }
+    } else if (std::size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
+        host = authority.substr(0, colon);
+        port = authority.substr(colon + 1);
+    }
+    if (host.empty()) {
+        why = "it has no host";
+        return std::nullopt;
+    }
+    a.host = std::string(host);
+    a.port = a.https ? 443 : 80;
+    if (!port.empty()) {
+        int p = 0;
+        for (char c : port) {
+            if (!std::isdigit(static_cast<unsigned char>(c)) || p > 65535) {
+                p = -1;
+                break;
+            }
+            p = p * 10 + (c - '0');
+        }
+        if (p < 1 || p > 65535) {
+            why = "its port is not a number from 1 to 65535";
+            return std::nullopt;
+        }
+        a.port = p;
+    }
+    a.target = target.empty() ? "/" : std::string(target);
+    if (a.target.front() == '?') a.target = "/" + a.target;
+    std::string_view path = std::string_view(a.target).substr(0, a.target.find('?'));
+    bool v6 = a.host.find(':') != std::string::npos;
+    a.shown = scheme + "://" + (v6 ? "[" + a.host + "]" : a.host) + ":" + std::to_string(a.port) +
+              std::string(path);
+    return a;
+}
+
+std::optional<ConfigValues> read_values_file(const std::filesystem::path& file, bool& exists,
+                                             std::string& why) {
+    std::error_code ec;
+    exists = std::filesystem::exists(file, ec);
+    if (!exists) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        why = "it cannot be opened";
+        return std::nullopt;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return parse_config_values(ss.str(), why);
+}
+
+// Writes the values next to the saved copy and renames over it, so a reader only ever sees a
+// whole file: the old one or the new one.
+bool write_values_file(const std::filesystem::path& file, const ConfigValues& values,
+                       std::string& why) {
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    for (const auto& [k, v] : values)
+        j[k] = v;
+    std::string text = j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    std::filesystem::path temp = file;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            why = "the temporary file cannot be created";
+            return false;
+        }
+        out.write(text.data(), std::streamsize(text.size()));
+        out.flush();
+        if (!out) {
+            why = "the temporary file cannot be written";
+            std::error_code ignored;
+            std::filesystem::remove(temp, ignored);
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, file, ec);
+    if (ec) {
+        why = ec.message();
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+struct FetchJob {
+    Address address;
+    std::chrono::milliseconds timeout;
+    std::filesystem::path file;
+    std::shared_ptr<std::atomic<bool>> cancel;
+};
+
+// The values of the saved copy after a failed fetch, with the end of the warning line.
+RemoteConfig::Outcome fall_back(const FetchJob& job, std::string warning) {
+    RemoteConfig::Outcome out;
+    bool exists = false;
+    std::string why;
+    if (auto values = read_values_file(job.file, exists, why)) {
+        out.origin = ConfigOrigin::Cached;
+        out.values = std::move(*values);
+        out.warning = warning + "; using the values saved by an earlier session";
+    } else if (exists) {
+        out.warning = warning + "; the saved copy " + job.file.string() + " is no use either (" +
+                      why + "); using default values";
+    } else {
+        out.warning = warning + "; using default values";
+    }
+    return out;
+}
+
+RemoteConfig::Outcome run_fetch(const FetchJob& job) {
+    const Address& a = job.address;
+    std::unique_ptr<httplib::ClientImpl> client;
+    if (a.https)
+        client = std::make_unique<httplib::SSLClient>(a.host, a.port);  // verifies the server
+    else
+        client = std::make_unique<httplib::ClientImpl>(a.host, a.port);
+    if (!client->is_valid())
+        return fall_back(job, "Remote config: [fetch] no client for " + a.shown + " could be made");
+    client->set_tcp_nodelay(true);
+    client->set_keep_alive(false);
+    client->set_follow_location(false);
+    client->set_connection_timeout(job.timeout);
+    client->set_read_timeout(job.timeout);
+    client->set_write_timeout(job.timeout);
+
+    const Clock::time_point deadline = Clock::now() + job.timeout;
+    std::string body;
+    bool too_big = false, late = false;
+    int status = 0;
+    httplib::Result res = client->Get(
+        a.target, httplib::Headers{{"Accept", "application/json"}},
+        [&](const httplib::Response& r) {
+            status = r.status;
+            return !job.cancel->load();
+        },
+        [&](const char* data, std::size_t n) {
+            if (job.cancel->load()) return false;
+            if (Clock::now() > deadline) {
+                late = true;
+                return false;
+            }
+            if (body.size() + n > RemoteConfig::kMaxBodyBytes) {
+                too_big = true;
+                return false;
+            }
+            body.append(data, n);
+            return true;
+        });
+    const std::string what = "Remote config: [fetch] GET " + a.shown;
+    const std::string ms = std::to_string(job.timeout.count());
+    if (too_big)
+        return fall_back(job, "Remote config: [body] the answer from " + a.shown +
+                                  " is larger than " +
+                                  std::to_string(RemoteConfig::kMaxBodyBytes / 1024) + " KiB");
+    if (late || (!res && Clock::now() >= deadline))
+        return fall_back(job, what + " got no whole answer within " + ms + " ms");
+    if (!res) return fall_back(job, what + " failed: " + httplib::to_string(res.error()));
+    if (status != 200) return fall_back(job, what + " answered HTTP " + std::to_string(status));
+
+    std::string why;
+    std::optional<ConfigValues> values = parse_config_values(body, why);
+    if (!values)
+        return fall_back(job, "Remote config: [body] the answer from " + a.shown +
+                                  " is not a JSON object of values (" + why + ")");
+    RemoteConfig::Outcome out;
+    out.origin = ConfigOrigin::Remote;
+    out.values = std::move(*values);
+    if (!write_values_file(job.file, out.values, why))
+        out.warning = "Remote config: [cache] " + job.file.string() + " cannot be written (" + why +
+                      "); the new values last only this session";
+    return out;
+}
+
+}  // namespace
+
+std::optional<ConfigValues> parse_config_values(std::string_view body, std::string& why) {
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(body);
+    } catch (const nlohmann::json::parse_error& e) {
+        why = "not JSON: error at byte " + std::to_string(e.byte);
+        return std::nullopt;
+    }
+    if (!j.is_object()) {
+        why = std::string("a JSON ") + j.type_name() + ", not an object";
+        return std::nullopt;
+    }
+    ConfigValues values;
+    for (const auto& [key, v] : j.items()) {
+        if (v.is_string())
+            values[key] = v.get<std::string>();
+        else if (v.is_boolean())
+            values[key] = v.get<bool>() ? "true" : "false";
+        else if (v.is_number_integer() || v.is_number_unsigned() || v.is_number_float())
+            values[key] = v.dump();
+        else {
+            why = "the value of \"" + printable(key) + "\" is " + (v.is_null() ? "null" : "an ") +
+                  (v.is_null() ? "" : v.type_name());
+            return std::nullopt;
+        }
+    }
+    return values;
+}
+
+bool read_remote_config_settings(const std::filesystem::path& file,
+                                 RemoteConfigSettings& settings) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return true;
+    auto fail = [&](const std::string& why) {
+        engine::log::warning(
+            "Settings: [remote_config] {} {}; remote configuration keeps its defaults",
+            file.string(), why);
+        return false;
+    };
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fail("cannot be read");
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::parse_error& e) {
+        return fail("is not JSON (error at byte " + std::to_string(e.byte) + ")");
+    }
+    if (!j.is_object()) return fail("is not a JSON object");
+    auto section = j.find("remote_config");
+    if (section == j.end()) return true;
+    if (!section->is_object()) return fail("has a \"remote_config\" that is not an object");
+    RemoteConfigSettings next = settings;
+    if (auto url = section->find("url"); url != section->end()) {
+        if (!url->is_string()) return fail("has a \"remote_config.url\" that is not a text");
+        next.url = url->get<std::string>();
+    }
+    if (auto t = section->find("timeout_seconds"); t != section->end()) {
+        if (!t->is_number() || t->get<double>() <= 0 || t->get<double>() > 120)
+            return fail(
+                "has a \"remote_config.timeout_seconds\" that is not a number above 0 "
+                "and at most 120");
+        next.timeout = std::chrono::milliseconds(std::llround(t->get<double>() * 1000));
+    }
+    settings = std::move(next);
+    return true;
+}
+
+RemoteConfigService* remote_config() {
+    return g_service;
+}
+void set_remote_config(RemoteConfigService* service) {
+    g_service = service;
+}
+
+RemoteConfig::RemoteConfig(std::filesystem::path data_dir, MainThreadPoster post_to_main,
+                           RemoteConfigSettings settings)
+    : data_dir_(std::move(data_dir)),
+      file_(data_dir_ / kFileName),
+      post_to_main_(std::move(post_to_main)),
+      settings_(std::move(settings)),
+      link_(std::make_shared<Link>(Link{this})),
+      cancel_(std::make_shared<std::atomic<bool>>(false)) {
+    assert(post_to_main_ && "RemoteConfig needs a way to reach the main thread");
+}
+
+RemoteConfig::~RemoteConfig() {
+    link_->owner = nullptr;  // a completion still queued for the main thread does nothing
+    cancel_->store(true);
+    join_thread();
+}
+
+void RemoteConfig::join_thread() {
+    if (thread_.joinable()) thread_.join();
+}
+
+void RemoteConfig::add_completion_handler(CompletionHandler handler) {
+    if (handler) handlers_.push_back(std::move(handler));
+}
+
+std::string RemoteConfig::get_string(std::string_view key, std::string_view default_value) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? std::string(default_value) : it->second;
+}
+
+void RemoteConfig::fetch() {
+    if (fetching_) {
+        engine::log::info("Remote config: a fetch is already running; it reports when done");
+        return;
+    }
+    join_thread();  // the previous fetch has reported, so its thread is done
+    fetching_ = true;
+    auto post_outcome = [link = link_, post = post_to_main_](Outcome outcome) {
+        post([link, outcome = std::move(outcome)]() mutable {
+            if (link->owner) link->owner->complete(std::move(outcome));
+        });
+    };
+    if (settings_.url.empty()) {
+        engine::log::info("Remote config: no address set; using default values");
+        post_outcome(Outcome{});
+        return;
+    }
+    std::string why;
+    std::optional<Address> address = parse_address(settings_.url, why);
+    if (!address) {
+        // The saved copy is still worth reading: it came from an address that once worked.
+        FetchJob job{{}, settings_.timeout, file_, cancel_};
+        post_outcome(fall_back(job,
+                               "Remote config: [address] the configured address is not "
+                               "usable (" +
+                                   why + ")"));
+        return;
+    }
+    FetchJob job{std::move(*address), settings_.timeout, file_, cancel_};
+    thread_ = std::thread([job = std::move(job), post_outcome = std::move(post_outcome)] {
+        post_outcome(run_fetch(job));
+    });
+}
+
+void RemoteConfig::complete(Outcome outcome) {
+    fetching_ = false;
+    if (!outcome.warning.empty()) engine::log::warning("{}", outcome.warning);
+    if (outcome.origin == ConfigOrigin::Remote)
+        engine::log::info("Remote config: {} values fetched", outcome.values.size());
+    values_ = std::move(outcome.values);
+    last_origin_ = outcome.origin;
+    const ConfigResponse response{outcome.origin};
+    // By index over the handlers there were: a handler may add another.
+    const std::size_t n = handlers_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        CompletionHandler h = handlers_[i];
+        h(response);
+    }
+}
+
+}  // namespace platform

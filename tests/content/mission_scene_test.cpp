@@ -1,0 +1,207 @@
+// The six locations as the game opens them: built from their level files, every place an enemy
+// or the player starts is reachable on the navigation mesh, the spawner gets the level's data, and
+// a damaged file sends the game back to the menu.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "content/level_data.h"
+#include "content/mission_scene.h"
+#include "engine/log.h"
+#include "engine/render.h"
+#include "game/frontend/level_objective.h"
+#include "game/frontend/level_selection.h"
+#include "game/mission/enemies/enemy_spawning_manager.h"
+#include "game/mission/game_controller.h"
+#include "game/state/keys.h"
+#include "kit/level_collision.h"
+#include "kit/nav/nav_mesh_surface.h"
+#include "kit/pickup.h"
+#include "support/test_world.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::TestWorld;
+
+// Opens a location the way the game does, from the level files of `assets`.
+struct Location {
+    explicit Location(const std::string& scene, int level = 4,
+                      const std::filesystem::path& assets = ZB_ASSET_DIR)
+        : name(scene) {
+        content::set_asset_dir(assets);
+        content::clear_refused_scene();
+        game::Level_Selection::loadedLevelName = scene;
+        game::LevelObjective::levelEnemies = 3;
+        game::Game_Controller::timeCount = 300;
+        set(t.world.prefs(), game::keys::SelectLevel, level);
+        t.world.register_scene(game::kMainMenuScene, [](engine::Scene& s) { s.create("Menu"); });
+        t.load(scene, [scene](engine::Scene& s) { content::build_location_scene(s, scene); });
+    }
+    ~Location() {
+        content::set_asset_dir(ZB_ASSET_DIR);
+        game::Level_Selection::loadedLevelName.clear();
+    }
+    game::EnemySpawningManager& spawner() {
+        return *t.scene().find("EnemySpawningManager")->get<game::EnemySpawningManager>();
+    }
+
+    std::string name;
+    TestWorld t;
+};
+
+content::LevelData level_of(const std::string& scene) {
+    std::string error;
+    auto level = content::load_level_data(content::level_file(scene), scene, error);
+    EXPECT_TRUE(level) << error;
+    return level ? *level : content::LevelData{};
+}
+
+TEST(MissionSceneTest, NavigationMeshReachesEveryRouteAndStartFromEachSetsStart) {
+    for (const char* scene : game::kLocations) {
+        SCOPED_TRACE(scene);
+        Location loc(scene);
+        const content::LevelData level = level_of(scene);
+        auto* nav = kit::NavMeshSurface::find(loc.t.scene());
+        ASSERT_NE(nav, nullptr);
+        ASSERT_TRUE(nav->ensure_built());
+        std::vector<glm::vec3> corners;
+        for (std::size_t s = 0; s < 4; ++s) {
+            const glm::vec3 start = level.spawn_sets[s].player_start.position;
+            auto reach = [&](glm::vec3 p, const std::string& what) {
+                EXPECT_TRUE(nav->mesh().find_path(start, p, corners))
+                    << "set " << s << " " << what << " (" << p.x << ", " << p.y << ", " << p.z
+                    << ")";
+            };
+            for (std::size_t o = 0; o < 4; ++o)
+                reach(level.spawn_sets[o].player_start.position, "start " + std::to_string(o));
+            for (std::size_t r = 0; r < level.spawn_sets[s].routes.size(); ++r)
+                for (const glm::vec3& w : level.spawn_sets[s].routes[r])
+                    reach(w, "route " + std::to_string(r));
+            for (const auto& b : level.spawn_sets[s].boss_points)
+                reach(b.position, "boss point");
+        }
+    }
+}
+
+TEST(MissionSceneTest, SpawnerIsWiredFromTheLevelData) {
+    Location loc("My_Scene_Snow");
+    const content::LevelData level = level_of("My_Scene_Snow");
+    auto& sp = loc.spawner();
+    EXPECT_EQ(sp.enemyPref.size(), 3u);
+    EXPECT_EQ(sp.enemyBossPref.size(), 3u);
+    EXPECT_TRUE(sp.bossJump);
+    ASSERT_NE(sp.bossAlert, nullptr);
+    EXPECT_FALSE(sp.bossAlert->active_self());
+    const std::vector<engine::GameObject*>* routes[] = {
+        &sp.enemiesWaypoints, &sp.enemiesWaypoints1, &sp.enemiesWaypoints2, &sp.enemiesWaypoints3};
+    const std::vector<engine::GameObject*>* bosses[] = {
+        &sp.enemiesBossWaypoints, &sp.enemiesBossWaypoints1, &sp.enemiesBossWaypoints2,
+        &sp.enemiesBossWaypoints3};
+    for (std::size_t s = 0; s < 4; ++s) {
+        const auto& set = level.spawn_sets[s];
+        ASSERT_EQ(routes[s]->size(), set.routes.size());
+        ASSERT_EQ(bosses[s]->size(), set.boss_points.size());
+        // A route object's children are its waypoints, in order, where the file puts them.
+        engine::GameObject* last = (*routes[s])[set.routes.size() - 1];
+        const auto& kids = last->transform.children();
+        ASSERT_EQ(kids.size(), set.routes.back().size());
+        for (std::size_t w = 0; w < kids.size(); ++w)
+            EXPECT_LT(glm::distance(kids[w]->transform.position(), set.routes.back()[w]), 1e-4f);
+        EXPECT_LT(
+            glm::distance(sp.playerPosition[s]->transform.position(), set.player_start.position),
+            1e-4f);
+    }
+    EXPECT_EQ(sp.player, loc.t.scene().find("FPS Player"));
+    ASSERT_NE(sp.music, nullptr);
+    EXPECT_TRUE(sp.music->loop);
+    ASSERT_TRUE(sp.go_Clip);
+    EXPECT_EQ(sp.go_Clip->name, "go");
+
+    // Three regular enemies stand on routes of the set, and the player on its start.
+    EXPECT_EQ(game::Game_Controller::TotalEnemies, 3);
+    EXPECT_EQ(loc.t.scene().find_all_with_tag("Enemy").size(), 3u);
+}
+
+TEST(MissionSceneTest, GeometryCollidesAndLooksAsTheFileSays) {
+    Location loc("My_Scene_City");
+    const content::LevelData level = level_of("My_Scene_City");
+    engine::GameObject* root = loc.t.scene().find("Level");
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->transform.children().size(), level.boxes.size());
+    const engine::GameObject* first = root->transform.children().front();
+    const auto* mr = first->get<engine::MeshRenderer>();
+    ASSERT_NE(mr, nullptr);
+    EXPECT_EQ(mr->colour, level.boxes.front().colour);
+    EXPECT_EQ(mr->texture, loc.t.world.textures().find(level.boxes.front().texture));
+    auto* world = kit::LevelCollision::find(loc.t.scene());
+    ASSERT_NE(world, nullptr);
+    // A ray down onto the middle of the first building meets its roof.
+    const content::LevelBox* building = nullptr;
+    for (const auto& b : level.boxes)
+        if (b.name == "Building0") building = &b;
+    ASSERT_NE(building, nullptr);
+    kit::RayHit hit;
+    ASSERT_TRUE(world->raycast(building->position + glm::vec3(0, 50, 0), {0, -1, 0}, 100, hit,
+                               kit::kLevelLayer));
+    EXPECT_NEAR(hit.point.y, building->max().y, 1e-3f);
+    // The sky is the level's.
+    const auto* cam = loc.t.scene().find("Main Camera")->get<engine::Camera>();
+    EXPECT_EQ(cam->clear_colour, level.sky);
+    EXPECT_EQ(kit::Pickup::active().size(), level.pickups.size());
+}
+
+TEST(MissionSceneTest, LevelThreeBossShowsWarningAndArrivalThenTheBoss) {
+    Location loc("My_Scene_Aztec", 3);
+    auto& sp = loc.spawner();
+    sp.SpawningEnemyBoss();
+    EXPECT_TRUE(sp.bossAlert->active_self());
+    ASSERT_NE(loc.t.scene().find("BossJump"), nullptr);
+    const std::size_t before = loc.t.scene().find_all_with_tag("Enemy").size();
+    loc.t.step_seconds(5.3);
+    EXPECT_EQ(loc.t.scene().find("BossJump"), nullptr) << "the column of light is gone";
+    EXPECT_EQ(loc.t.scene().find_all_with_tag("Enemy").size(), before + 1);
+    EXPECT_NE(loc.t.scene().find("BossAlert"), nullptr) << "the warning stands as the boss lands";
+    loc.t.step_seconds(1.0);
+    EXPECT_EQ(loc.t.scene().find("BossAlert"), nullptr) << "then hides itself";
+}
+
+TEST(MissionSceneTest, MusicWhenSwitchedOnAndGoCueAlways) {
+    for (int music : {0, 1}) {
+        SCOPED_TRACE(music);
+        content::set_asset_dir(ZB_ASSET_DIR);
+        TestWorld t;
+        set(t.world.prefs(), game::keys::music, music);
+        set(t.world.prefs(), game::keys::SelectLevel, 1);
+        game::LevelObjective::levelEnemies = 2;
+        t.load("My_Scene_Desert",
+               [](engine::Scene& s) { content::build_location_scene(s, "My_Scene_Desert"); });
+        t.step_seconds(1.1);
+        EXPECT_EQ(t.sounds().count("music_My_Scene_Desert"), music);
+        EXPECT_EQ(t.sounds().count("go"), 1);
+    }
+}
+
+TEST(MissionSceneTest, DamagedFileGoesBackToTheMenuWithOneLine) {
+    TempDir assets;
+    std::filesystem::create_directories(assets / "levels");
+    {
+        std::ifstream in(std::filesystem::path(ZB_ASSET_DIR) / "levels" / "My_Scene_Dust.json");
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        std::string text = ss.str();
+        text.resize(text.size() * 2 / 3);  // a copy cut short
+        std::ofstream(assets / "levels" / "My_Scene_Dust.json") << text;
+    }
+    engine::LogCapture log;
+    Location loc("My_Scene_Dust", 4, assets.path());
+    EXPECT_EQ(log.count("is refused, back to the menu"), 1);
+    EXPECT_TRUE(log.contains("Level data: [My_Scene_Dust.json] byte "));
+    EXPECT_FALSE(content::refused_scene_error().empty());
+    EXPECT_EQ(loc.t.scene().find("FPS Player"), nullptr) << "nothing of the mission is built";
+    loc.t.step();
+    EXPECT_EQ(loc.t.world.scene_name(), game::kMainMenuScene);
+}
+
+}  // namespace

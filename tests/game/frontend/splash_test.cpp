@@ -1,0 +1,228 @@
+// The boot splash: fetch at start-up, the loading bar and the menu on time, what each origin of
+// the remote settings does to the stored game id, test mode, a fetch that completes after the
+// menu has opened, the real client end to end, and the spinner of the loading panels.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+
+#include "content/splash_scene.h"
+#include "engine/log.h"
+#include "engine/scene.h"
+#include "engine/world.h"
+#include "game/frontend/loading.h"
+#include "game/frontend/loading_splash.h"
+#include "game/state/keys.h"
+#include "platform/remote_config.h"
+#include "support/test_world.h"
+
+using game::LoadingSplash;
+using platform::ConfigOrigin;
+using testing_support::TempDir;
+using testing_support::TestWorld;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A remote-configuration service the test completes by hand, installed while it lives.
+class FakeRemoteConfig : public platform::RemoteConfigService {
+public:
+    FakeRemoteConfig() { platform::set_remote_config(this); }
+    ~FakeRemoteConfig() override { platform::set_remote_config(nullptr); }
+
+    void add_completion_handler(CompletionHandler h) override { handlers.push_back(std::move(h)); }
+    void fetch() override { ++fetches; }
+    std::string get_string(std::string_view key, std::string_view def) const override {
+        auto it = values.find(key);
+        return it == values.end() ? std::string(def) : it->second;
+    }
+    void complete(ConfigOrigin origin) {
+        for (auto& h : handlers)
+            h(platform::ConfigResponse{origin});
+    }
+
+    std::vector<CompletionHandler> handlers;
+    int fetches = 0;
+    platform::ConfigValues values;
+};
+
+const char* kDefaultLine = "No settings loaded this session; using default values.";
+const char* kCachedLine =
+    "No settings loaded this session; using cached values from a previous session.";
+const char* kRemoteLine = "New settings loaded this session; update values accordingly.";
+
+// The splash over a stand-in menu, so only the splash's own doings are seen.
+struct SplashFixture {
+    explicit SplashFixture(content::SplashSettings settings = {}) {
+        t.world.register_scene(game::kMainMenuScene,
+                               [](engine::Scene& s) { s.create("StandInMenu"); });
+        t.world.register_scene(content::kSplashScene, [this, settings](engine::Scene& s) {
+            splash = &content::build_splash_scene(s, settings);
+        });
+        t.world.load_scene_now(content::kSplashScene);
+    }
+    engine::Prefs& prefs() { return t.world.prefs(); }
+    std::string stored_id() { return game::get(prefs(), game::keys::OrvexId); }
+    float bar() { return splash->loadingbar->fill_amount; }
+
+    TestWorld t;
+    LoadingSplash* splash = nullptr;
+};
+
+}  // namespace
+
+TEST(SplashTest, FetchesAtStartAndOpensTheMenuWhenTheBarIsFull) {
+    FakeRemoteConfig config;
+    SplashFixture f({.loadingTime = 3});
+    EXPECT_EQ(config.handlers.size(), 1u);
+    EXPECT_EQ(config.fetches, 1);
+    EXPECT_FLOAT_EQ(f.bar(), 0.0f);
+
+    f.t.step_seconds(1.5);
+    EXPECT_NEAR(f.bar(), 0.5f, 0.01f);
+    f.t.step_seconds(1.5 - 2.0 / 60);
+    EXPECT_EQ(f.t.world.scene_name(), content::kSplashScene);
+    EXPECT_GT(f.bar(), 0.98f);
+    f.t.step(2);
+    EXPECT_EQ(f.t.world.scene_name(), game::kMainMenuScene);
+    EXPECT_EQ(config.fetches, 1);  // once per run: the menu does not fetch again
+}
+
+TEST(SplashTest, EachOriginLogsItsLineAndOnlyRemoteStoresTheGameId) {
+    const struct {
+        ConfigOrigin origin;
+        const char* line;  // null: no line at all
+        std::string stored;
+    } cases[] = {{ConfigOrigin::Default, kDefaultLine, "4242"},
+                 {ConfigOrigin::Cached, kCachedLine, "4242"},
+                 {ConfigOrigin::Remote, kRemoteLine, "5550001"},
+                 {static_cast<ConfigOrigin>(7), nullptr, "4242"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(int(k.origin));
+        FakeRemoteConfig config;
+        config.values = {{"OrvexId", "5550001"}, {"Other", "x"}};
+        SplashFixture f;
+        game::set(f.prefs(), game::keys::OrvexId, "4242");
+        engine::LogCapture log;
+        config.complete(k.origin);
+        EXPECT_EQ(f.stored_id(), k.stored);
+        for (const char* line : {kDefaultLine, kCachedLine, kRemoteLine})
+            EXPECT_EQ(log.count(line), k.line && std::string(line) == k.line ? 1 : 0) << line;
+        EXPECT_EQ(f.splash->OrvexId1, k.origin == ConfigOrigin::Remote ? "5550001" : "");
+    }
+}
+
+TEST(SplashTest, RemoteSettingsWithoutTheKeyStoreTheEmptyId) {
+    FakeRemoteConfig config;
+    config.values = {{"Other", "x"}};
+    SplashFixture f;
+    game::set(f.prefs(), game::keys::OrvexId, "4242");
+    config.complete(ConfigOrigin::Remote);
+    EXPECT_EQ(f.stored_id(), "");
+}
+
+TEST(SplashTest, TestModeStoresTheTestIdWhateverTheRemoteSettingsHold) {
+    for (bool has_key : {true, false}) {
+        SCOPED_TRACE(has_key);
+        FakeRemoteConfig config;
+        if (has_key) config.values = {{"OrvexId", "5550001"}};
+        SplashFixture f({.isTest = true});
+        config.complete(ConfigOrigin::Remote);
+        EXPECT_EQ(f.stored_id(), LoadingSplash::kTestOrvexId);
+        EXPECT_EQ(f.splash->OrvexId1, LoadingSplash::kTestOrvexId);
+    }
+    // Test mode changes only what new settings store: other origins still store nothing.
+    FakeRemoteConfig config;
+    SplashFixture f({.isTest = true});
+    game::set(f.prefs(), game::keys::OrvexId, "4242");
+    config.complete(ConfigOrigin::Cached);
+    EXPECT_EQ(f.stored_id(), "4242");
+}
+
+TEST(SplashTest, SettingsArrivingAfterTheMenuOpenedStillReachTheStore) {
+    for (bool isTest : {false, true}) {
+        SCOPED_TRACE(isTest);
+        FakeRemoteConfig config;
+        config.values = {{"OrvexId", "5550002"}};
+        SplashFixture f({.loadingTime = 2, .isTest = isTest});
+        game::set(f.prefs(), game::keys::OrvexId, "4242");
+        f.t.step_seconds(2.5);
+        ASSERT_EQ(f.t.world.scene_name(), game::kMainMenuScene);
+        ASSERT_EQ(f.t.scene().find("LoadingSplash"), nullptr);  // the splash is gone
+
+        engine::LogCapture log;
+        config.complete(ConfigOrigin::Remote);
+        EXPECT_EQ(f.stored_id(), isTest ? LoadingSplash::kTestOrvexId : "5550002");
+        EXPECT_EQ(log.count(kRemoteLine), 1);
+        f.t.step();
+        EXPECT_EQ(f.t.world.scene_name(), game::kMainMenuScene);  // and nothing else happens
+    }
+}
+
+TEST(SplashTest, WithoutAServiceTheMenuStillOpensOnTime) {
+    engine::LogCapture log;
+    SplashFixture f({.loadingTime = 1});
+    game::set(f.prefs(), game::keys::OrvexId, "4242");
+    f.t.step_seconds(1.1);
+    EXPECT_EQ(f.t.world.scene_name(), game::kMainMenuScene);
+    EXPECT_EQ(f.stored_id(), "4242");
+    EXPECT_TRUE(log.contains("no remote configuration service"));
+}
+
+TEST(SplashTest, TheRealClientBringsTheServersIdIntoTheStore) {
+    httplib::Server server;
+    server.set_tcp_nodelay(true);
+    server.Get("/zb.json", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"OrvexId": "8080123", "Unrelated": 5})", "application/json");
+    });
+    int port = server.bind_to_any_port("127.0.0.1");
+    std::thread listener([&] { server.listen_after_bind(); });
+    for (int i = 0; i < 200 && !server.is_running(); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(server.is_running());
+
+    TempDir dir;
+    // The client reports through this world, and is installed before the splash, as in the app.
+    TestWorld t;
+    t.world.register_scene(game::kMainMenuScene, [](engine::Scene& s) { s.create("StandInMenu"); });
+    platform::RemoteConfig config(
+        dir.path(), [&t](std::function<void()> fn) { t.world.post(std::move(fn)); },
+        {"http://127.0.0.1:" + std::to_string(port) + "/zb.json", 2000ms});
+    platform::set_remote_config(&config);
+    t.load(content::kSplashScene, [](engine::Scene& s) { content::build_splash_scene(s); });
+    for (int i = 0; i < 400 && game::get(t.world.prefs(), game::keys::OrvexId).empty(); ++i) {
+        t.step();
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(game::get(t.world.prefs(), game::keys::OrvexId), "8080123");
+    EXPECT_TRUE(std::filesystem::exists(dir / platform::RemoteConfig::kFileName));
+    platform::set_remote_config(nullptr);
+    server.stop();
+    listener.join();
+}
+
+TEST(LoadingTest, TurnsOneDegreeClockwiseEachFrameWhateverTheFrameTime) {
+    for (double fps : {30.0, 60.0}) {
+        SCOPED_TRACE(fps);
+        TestWorld t(engine::HeadlessOptions{.step_seconds = 1.0 / fps});
+        game::Loading* spin = nullptr;
+        t.load("Spin", [&](engine::Scene& s) {
+            engine::GameObject& c = s.create("Canvas");
+            c.add<engine::Canvas>();
+            spin = content::loading_spinner(s, c, "Spinner", 80).get<game::Loading>();
+        });
+        t.step(90);
+        EXPECT_NEAR(spin->angle_degrees(), 90.0f, 0.05f);
+        // The flat image is not drawn; the spinner draws it turned.
+        const auto& draws = t.world.last_draw().screen;
+        bool turned = false;
+        for (const auto& d : draws)
+            turned = turned || std::abs(d.rotation_degrees - 90.0f) < 0.05f;
+        EXPECT_TRUE(turned);
+    }
+}

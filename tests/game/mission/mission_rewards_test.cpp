@@ -1,0 +1,270 @@
+// The mission's rewarded continues end to end: offers of extra health and extra time, the
+// double-coins button, the videos in the overlay, grants through the completion signals, and the
+// "video not available" dialog.
+#include "game/mission/mission_rewards.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "content/ad_services.h"
+#include "content/mission_rewards_screen.h"
+#include "game/services/rewarded_ad_load.h"
+#include "platform/ad_network.h"
+#include "support/mission_fixture.h"
+
+using namespace game;
+using testing_support::MissionFixture;
+using testing_support::MissionSetup;
+
+namespace {
+
+CompletionSignal* const kSignals[] = {&RewardedAdLoad::onRewardedVideoAdCompletedEvent3,
+                                      &RewardedAdLoad::onRewardedVideoAdCompletedEvent4,
+                                      &RewardedAdLoad::onRewardedVideoAdCompletedEvent5};
+
+content::AdServicesSettings quick() {
+    content::AdServicesSettings s;
+    s.network.load_seconds = 0.5;
+    s.network.video_seconds = 2.0;
+    s.network.skip_after_seconds = 1.0;
+    return s;
+}
+
+class MissionRewardsTest : public ::testing::Test {
+protected:
+    MissionRewardsTest() { clear_signals(); }
+    ~MissionRewardsTest() override { clear_signals(); }
+    static void clear_signals() {
+        for (CompletionSignal* s : kSignals)
+            s->clear();
+    }
+
+    // A mission of `setup` with the ad services of the run and the mission's rewards; the
+    // objective is dismissed and the first video has loaded.
+    void play(MissionSetup setup, content::AdServicesSettings ads = quick(),
+              bool dismiss_objective = true) {
+        m = std::make_unique<MissionFixture>(setup);
+        content::install_ad_services(m->t.world, ads);
+        m->load([this](engine::Scene& s) { rewards = &content::add_mission_rewards(s, *m->gc); });
+        m->t.step_seconds(0.6);
+        if (dismiss_objective) {
+            ASSERT_TRUE(m->t.tap("Start"));
+        }
+    }
+    void watch() {
+        m->t.step_seconds(2.1);
+        ASSERT_TRUE(m->t.tap("AdClose"));
+    }
+    void skip() {
+        m->t.step_seconds(1.1);
+        ASSERT_TRUE(m->t.tap("AdSkip"));
+    }
+    bool video_on_screen() { return platform::AdNetwork::find(m->t.world)->is_showing(); }
+    float hp() { return m->player().hit_points; }
+
+    std::unique_ptr<MissionFixture> m;
+    MissionRewards* rewards = nullptr;
+};
+
+// --- extra health
+
+TEST_F(MissionRewardsTest, LowHealthOffersAVideoOnceAndAWatchedOneAdds50) {
+    play({.level = 2});
+    m->player().hit_points = 35;
+    m->t.step();
+    EXPECT_FALSE(m->shown("HealthRewardedPanel"));
+    m->player().hit_points = 25;
+    m->t.step();
+    ASSERT_TRUE(m->shown("HealthRewardedPanel"));
+    EXPECT_EQ(m->time_scale(), 0.0f);
+    EXPECT_TRUE(m->shown("OfferShade"));
+    m->t.tap("Pause");  // the HUD under the offer cannot be pressed
+    EXPECT_FALSE(m->gc->pause);
+
+    ASSERT_TRUE(m->t.tap("WatchVideoHealth"));
+    EXPECT_TRUE(Game_Controller::adRewardHealth);
+    EXPECT_FALSE(m->shown("HealthRewardedPanel"));
+    EXPECT_TRUE(video_on_screen());
+    EXPECT_EQ(m->time_scale(), 0.0f);  // the mission waits behind the video
+    EXPECT_EQ(RewardedAdLoad::current()->Id, 3);
+    watch();
+    EXPECT_FLOAT_EQ(hp(), 75.0f);
+    EXPECT_EQ(m->time_scale(), 1.0f);
+    EXPECT_FALSE(m->shown("OfferShade"));
+    m->t.step_seconds(2.1);
+    EXPECT_FALSE(Game_Controller::adRewardHealth);
+
+    m->player().hit_points = 20;
+    m->t.step_seconds(1);
+    EXPECT_FALSE(m->shown("HealthRewardedPanel"));  // once a mission
+}
+
+TEST_F(MissionRewardsTest, ASkippedVideoGrantsNothingAndPlayGoesOn) {
+    play({.level = 2});
+    m->player().hit_points = 25;
+    m->t.step();
+    ASSERT_TRUE(m->t.tap("WatchVideoHealth"));
+    skip();
+    m->t.step();
+    EXPECT_FLOAT_EQ(hp(), 25.0f);
+    EXPECT_TRUE(Game_Controller::adRewardHealth);  // asked for, never granted
+    EXPECT_EQ(m->time_scale(), 1.0f);
+    EXPECT_FALSE(rewards->waitingForVideo());
+}
+
+TEST_F(MissionRewardsTest, DecliningHealthResumesPlay) {
+    play({.level = 2});
+    m->player().hit_points = 25;
+    m->t.step();
+    ASSERT_TRUE(m->t.tap("NoThanksHealth"));
+    m->t.step();
+    EXPECT_FALSE(m->shown("HealthRewardedPanel"));
+    EXPECT_FALSE(m->shown("OfferShade"));
+    EXPECT_EQ(m->time_scale(), 1.0f);
+    EXPECT_FALSE(video_on_screen());
+    EXPECT_FLOAT_EQ(hp(), 25.0f);
+}
+
+TEST_F(MissionRewardsTest, NoOfferForALostMission) {
+    play({.level = 2});
+    m->player().hit_points = 4;  // game over, not a rescue
+    m->t.step();
+    EXPECT_TRUE(m->gc->gameOver);
+    EXPECT_FALSE(m->shown("HealthRewardedPanel"));
+}
+
+TEST_F(MissionRewardsTest, NoOfferWhileTheObjectiveIsUp) {
+    play({.level = 2}, quick(), /*dismiss_objective=*/false);
+    m->player().hit_points = 25;
+    m->t.step_seconds(1);
+    EXPECT_FALSE(m->shown("HealthRewardedPanel"));
+    ASSERT_TRUE(m->t.tap("Start"));
+    EXPECT_TRUE(m->shown("HealthRewardedPanel"));
+}
+
+TEST_F(MissionRewardsTest, WithNoVideoReadyTheDialogSaysSoAndNothingIsGranted) {
+    content::AdServicesSettings ads = quick();
+    ads.network.never_ready = true;
+    play({.level = 2}, ads);
+    m->player().hit_points = 25;
+    m->t.step();
+    ASSERT_TRUE(m->t.tap("WatchVideoHealth"));
+    EXPECT_TRUE(m->shown("VideoNotAvailablePanel"));
+    EXPECT_FALSE(video_on_screen());
+    EXPECT_EQ(m->time_scale(), 0.0f);
+    m->t.tap("Pause");
+    EXPECT_FALSE(m->gc->pause);
+    ASSERT_TRUE(m->t.tap("VideoNotAvailableOk"));
+    EXPECT_FALSE(m->shown("VideoNotAvailablePanel"));
+    EXPECT_EQ(m->time_scale(), 1.0f);
+    m->t.step_seconds(3);
+    EXPECT_FLOAT_EQ(hp(), 25.0f);
+}
+
+// --- extra time
+
+TEST_F(MissionRewardsTest, TimeIsOfferedWhenTheObjectiveIsDismissedFromLevelFour) {
+    struct Case {
+        int level;
+        bool offered;
+    };
+    for (Case c : {Case{1, false}, Case{3, false}, Case{4, true}, Case{12, true}}) {
+        SCOPED_TRACE(c.level);
+        play({.level = c.level});
+        EXPECT_EQ(m->shown("TimeRewardedPanel"), c.offered);
+        EXPECT_EQ(m->time_scale(), c.offered ? 0.0f : 1.0f);
+        m.reset();
+        clear_signals();
+    }
+}
+
+TEST_F(MissionRewardsTest, AWatchedTimeVideoAdds40SecondsOfAllowance) {
+    play({.level = 4});
+    ASSERT_TRUE(m->t.tap("WatchVideoTime"));
+    EXPECT_TRUE(Game_Controller::adRewardTime);
+    EXPECT_EQ(RewardedAdLoad::current()->Id, 4);
+    watch();
+    EXPECT_FLOAT_EQ(m->gc->gameTime, 340.0f);
+    EXPECT_FALSE(Game_Controller::adRewardTime);
+    EXPECT_EQ(m->time_scale(), 1.0f);
+    EXPECT_FALSE(m->shown("TimeRewardedPanel"));
+    // The allowance is worth 20 more time bonus on completion: 170 instead of 150.
+    m->kill_all();
+    m->t.step();
+    EXPECT_EQ(m->gc->timeBonus, 170);
+}
+
+TEST_F(MissionRewardsTest, DecliningTimeKeepsTheAllowance) {
+    play({.level = 4});
+    ASSERT_TRUE(m->t.tap("NoThanksTime"));
+    EXPECT_FALSE(m->shown("TimeRewardedPanel"));
+    EXPECT_EQ(m->time_scale(), 1.0f);
+    m->t.step_seconds(3);
+    EXPECT_FLOAT_EQ(m->gc->gameTime, 300.0f);
+    EXPECT_FALSE(m->shown("TimeRewardedPanel"));
+}
+
+// --- double coins
+
+TEST_F(MissionRewardsTest, DoubleCoinsPaysTheTotalAgainOnceAndKeepsThePanelFrozen) {
+    play({.level = 4, .enemies = 5});
+    ASSERT_TRUE(m->t.tap("NoThanksTime"));
+    m->kill_all();
+    m->t.step_seconds(5.6);
+    ASSERT_TRUE(m->shown("LevelCompleted"));
+    ASSERT_EQ(m->time_scale(), 0.0f);
+    ASSERT_EQ(m->gc->totalBonus, 455);  // level 4, 300 s, 5 kills
+    EXPECT_EQ(get(m->prefs(), keys::TotalCoins), 455);
+
+    ASSERT_TRUE(m->t.tap("DoubleCoins"));
+    EXPECT_TRUE(Game_Controller::adRewardCoins);
+    EXPECT_TRUE(video_on_screen());
+    m->t.tap("Next");  // under the video
+    EXPECT_EQ(m->time_scale(), 0.0f);
+    watch();
+    EXPECT_EQ(get(m->prefs(), keys::TotalCoins), 910);
+    EXPECT_EQ(m->text("TotalScore"), "910");
+    EXPECT_FALSE(Game_Controller::adRewardCoins);
+    EXPECT_EQ(m->time_scale(), 0.0f);  // still the frozen outcome panel
+    EXPECT_TRUE(m->shown("LevelCompleted"));
+
+    m->t.step_seconds(0.6);
+    m->t.tap("DoubleCoins");
+    EXPECT_FALSE(video_on_screen());
+    EXPECT_EQ(get(m->prefs(), keys::TotalCoins), 910);
+}
+
+TEST_F(MissionRewardsTest, ASkippedDoubleCoinsVideoPaysNothingAndCanBeTriedAgain) {
+    play({.level = 4, .enemies = 5});
+    ASSERT_TRUE(m->t.tap("NoThanksTime"));
+    m->kill_all();
+    m->t.step_seconds(5.6);
+    ASSERT_TRUE(m->t.tap("DoubleCoins"));
+    skip();
+    m->t.step();
+    EXPECT_EQ(get(m->prefs(), keys::TotalCoins), 455);
+    EXPECT_EQ(m->time_scale(), 0.0f);
+    m->t.step_seconds(0.6);
+    ASSERT_TRUE(m->t.tap("DoubleCoins"));
+    watch();
+    EXPECT_EQ(get(m->prefs(), keys::TotalCoins), 910);
+}
+
+// --- subscriptions
+
+TEST_F(MissionRewardsTest, GrantsListenOnlyWhileTheMissionIsLoaded) {
+    play({.level = 2});
+    for (CompletionSignal* s : kSignals)
+        EXPECT_EQ(s->size(), 1u);
+    rewards->game_object().set_active(false);
+    for (CompletionSignal* s : kSignals)
+        EXPECT_FALSE(s->has_callbacks());
+    rewards->game_object().set_active(true);
+    m->t.world.register_scene("Elsewhere", [](engine::Scene&) {});
+    m->t.world.load_scene_now("Elsewhere");
+    for (CompletionSignal* s : kSignals)
+        EXPECT_FALSE(s->has_callbacks());
+}
+
+}  // namespace

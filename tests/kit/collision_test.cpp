@@ -1,0 +1,140 @@
+#include "kit/collision.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kit::Box;
+using kit::CollisionWorld;
+
+constexpr float kR = 0.35f, kH = 1.8f;
+
+Box box(glm::vec3 min, glm::vec3 max, std::uint32_t layers = kit::kLevelLayer,
+        engine::GameObject* owner = nullptr) {
+    Box b;
+    b.min = min;
+    b.max = max;
+    b.layers = layers;
+    b.owner = owner;
+    return b;
+}
+
+// A floor whose top is y = 0 and a wall across x = 2..3.
+CollisionWorld walled() {
+    CollisionWorld w;
+    w.add_box(box({-50, -1, -50}, {50, 0, 50}));
+    w.add_box(box({2, 0, -50}, {3, 3, 50}));
+    return w;
+}
+
+TEST(CollisionTest, CapsuleSlidesAlongAWallInsteadOfStopping) {
+    CollisionWorld w = walled();
+    bool grounded = false;
+    // Walk diagonally into the wall: x stops at its face, z keeps going.
+    glm::vec3 p = w.move_capsule({1.5f, 0, 0}, kR, kH, {1.0f, 0, -1.0f}, grounded);
+    EXPECT_NEAR(p.x, 2.0f - kR, 1e-3f);
+    EXPECT_NEAR(p.z, -1.0f, 1e-4f);
+    EXPECT_TRUE(grounded);
+}
+
+TEST(CollisionTest, ALongStepCannotPassThroughAWall) {
+    CollisionWorld w = walled();
+    bool grounded = false;
+    glm::vec3 p = w.move_capsule({0, 0, 0}, kR, kH, {40.0f, 0, 0}, grounded);
+    EXPECT_LE(p.x, 2.0f - kR + 1e-3f);
+}
+
+TEST(CollisionTest, StepsUpAKerbButNotAWallTopHigh) {
+    struct Case {
+        float step;
+        bool climbs;
+    } cases[] = {{0.2f, true}, {0.34f, true}, {0.6f, false}};
+    for (const Case& c : cases) {
+        CollisionWorld w;
+        w.add_box(box({-50, -1, -50}, {50, 0, 50}));
+        w.add_box(box({1, 0, -5}, {5, c.step, 5}));
+        bool grounded = false;
+        glm::vec3 p = w.move_capsule({0, 0, 0}, kR, kH, {1.5f, 0, 0}, grounded);
+        if (c.climbs) {
+            EXPECT_NEAR(p.x, 1.5f, 1e-4f) << c.step;
+            EXPECT_NEAR(p.y, c.step, 1e-4f) << c.step;
+            EXPECT_TRUE(grounded) << c.step;
+        } else {
+            EXPECT_NEAR(p.x, 1.0f - kR, 1e-3f) << c.step;
+            EXPECT_NEAR(p.y, 0.0f, 1e-4f) << c.step;
+        }
+    }
+}
+
+TEST(CollisionTest, GroundedOnlyWhenStandingOnSomething) {
+    CollisionWorld w = walled();
+    bool grounded = true;
+    glm::vec3 p = w.move_capsule({0, 1.0f, 0}, kR, kH, {0, -0.3f, 0}, grounded);
+    EXPECT_FALSE(grounded);
+    EXPECT_NEAR(p.y, 0.7f, 1e-4f);
+    p = w.move_capsule(p, kR, kH, {0, -5.0f, 0}, grounded);  // lands, never sinks
+    EXPECT_TRUE(grounded);
+    EXPECT_NEAR(p.y, 0.0f, 1e-4f);
+    // Standing still on the floor stays grounded; a capsule out over nothing is not.
+    w.move_capsule(p, kR, kH, {0, 0, 0}, grounded);
+    EXPECT_TRUE(grounded);
+    w.move_capsule({100, 0, 0}, kR, kH, {0, 0, 0}, grounded);
+    EXPECT_FALSE(grounded);
+}
+
+TEST(CollisionTest, CeilingStopsARise) {
+    CollisionWorld w = walled();
+    w.add_box(box({-5, 2.5f, -5}, {5, 3, 5}));
+    bool grounded = false;
+    glm::vec3 p = w.move_capsule({0, 0, 0}, kR, kH, {0, 2.0f, 0}, grounded);
+    EXPECT_NEAR(p.y, 2.5f - kH, 1e-4f);
+    EXPECT_TRUE(w.capsule_blocked({0, 0, 0}, kR, 2.6f));
+    EXPECT_FALSE(w.capsule_blocked({0, 0, 0}, kR, 2.4f));
+}
+
+TEST(CollisionTest, RayHitsTheNearestBoxOnItsLayers) {
+    CollisionWorld w;
+    auto* near_owner = reinterpret_cast<engine::GameObject*>(0x10);
+    auto* far_owner = reinterpret_cast<engine::GameObject*>(0x20);
+    const int far_box = w.add_box(box({-1, -1, -21}, {1, 1, -19}, kit::kCharacterLayer, far_owner));
+    const int near_box =
+        w.add_box(box({-1, -1, -11}, {1, 1, -9}, kit::kCharacterLayer, near_owner));
+    kit::RayHit hit;
+    ASSERT_TRUE(w.raycast({0, 0, 0}, {0, 0, -1}, 100, hit));
+    EXPECT_EQ(hit.box, near_box);
+    EXPECT_EQ(hit.owner, near_owner);
+    EXPECT_NEAR(hit.distance, 9.0f, 1e-4f);
+    EXPECT_EQ(hit.normal, glm::vec3(0, 0, 1));
+
+    // The near one ignored (the shooter's own box), or out of range, or disabled.
+    ASSERT_TRUE(w.raycast({0, 0, 0}, {0, 0, -1}, 100, hit, kit::kAllLayers, near_owner));
+    EXPECT_EQ(hit.box, far_box);
+    EXPECT_FALSE(w.raycast({0, 0, 0}, {0, 0, -1}, 8.5f, hit));
+    EXPECT_FALSE(w.raycast({0, 0, 0}, {0, 0, -1}, 100, hit, kit::kLevelLayer));
+    w.set_box_enabled(near_box, false);
+    ASSERT_TRUE(w.raycast({0, 0, 0}, {0, 0, -1}, 100, hit));
+    EXPECT_EQ(hit.box, far_box);
+    // A box behind the origin is never hit.
+    EXPECT_FALSE(w.raycast({0, 0, 0}, {0, 0, 1}, 100, hit));
+}
+
+TEST(CollisionTest, LineOfSightIsBlockedOnlyByTheLevel) {
+    CollisionWorld w = walled();
+    w.add_box(box({4, 0, -1}, {5, 2, 1}, kit::kCharacterLayer));  // a character does not hide
+    EXPECT_FALSE(w.line_of_sight({0, 1.6f, 0}, {6, 1.6f, 0}));    // through the wall
+    EXPECT_TRUE(w.line_of_sight({3.5f, 1.6f, 0}, {6, 1.6f, 0}));
+    EXPECT_TRUE(w.line_of_sight({0, 1.6f, 0}, {0, 1.6f, -10}));  // along it
+    EXPECT_TRUE(w.line_of_sight({0, 1.6f, 0}, {0, 1.6f, 0}));
+    EXPECT_TRUE(w.line_of_sight({0, 3.5f, 0}, {6, 3.5f, 0}));  // over it
+}
+
+TEST(CollisionTest, GroundHeightIsTheHighestSurfaceBelow) {
+    CollisionWorld w = walled();
+    w.add_box(box({-1, 0, -1}, {1, 0.5f, 1}));
+    EXPECT_FLOAT_EQ(w.ground_height({0, 2, 0}, -9), 0.5f);
+    EXPECT_FLOAT_EQ(w.ground_height({0, 0.2f, 0}, -9), 0.0f);  // under the crate's top
+    EXPECT_FLOAT_EQ(w.ground_height({10, 2, 0}, -9), 0.0f);
+    EXPECT_FLOAT_EQ(w.ground_height({100, 2, 0}, -9), -9.0f);
+}
+
+}  // namespace

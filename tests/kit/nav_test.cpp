@@ -1,0 +1,155 @@
+// The navigation mesh made from level boxes: ways around walls, none into a closed room, and
+// agents that walk those ways without passing through the level.
+#include <gtest/gtest.h>
+
+#include "engine/log.h"
+#include "kit/collision.h"
+#include "kit/level_collision.h"
+#include "kit/nav/nav_agent.h"
+#include "kit/nav/nav_mesh.h"
+#include "kit/nav/nav_mesh_surface.h"
+#include "support/test_world.h"
+
+namespace {
+
+using kit::Box;
+
+Box wall(glm::vec3 lo, glm::vec3 hi) {
+    Box b;
+    b.min = lo;
+    b.max = hi;
+    b.layers = kit::kLevelLayer;
+    return b;
+}
+
+// A yard with a wall across its middle (open at both ends) and a closed room in one corner.
+std::vector<Box> yard() {
+    return {
+        wall({-20, 0, -20}, {20, 3, -19}),  // the yard's fence
+        wall({-20, 0, 19}, {20, 3, 20}),
+        wall({-20, 0, -20}, {-19, 3, 20}),
+        wall({19, 0, -20}, {20, 3, 20}),
+        wall({-8, 0, -0.5f}, {8, 3, 0.5f}),  // the wall across the middle
+        wall({10, 0, 10}, {17, 3, 10.5f}),   // the closed room, 7 x 7
+        wall({10, 0, 16.5f}, {17, 3, 17}),
+        wall({10, 0, 10}, {10.5f, 3, 17}),
+        wall({16.5f, 0, 10}, {17, 3, 17}),
+    };
+}
+
+float length_of(glm::vec3 from, const std::vector<glm::vec3>& corners) {
+    float d = 0;
+    for (glm::vec3 c : corners) {
+        d += glm::distance(from, c);
+        from = c;
+    }
+    return d;
+}
+
+TEST(NavMesh, FindsAWayAroundAWall) {
+    kit::NavMesh mesh;
+    ASSERT_TRUE(mesh.build(yard()));
+    EXPECT_GT(mesh.polygon_count(), 0);
+    const glm::vec3 a{0, 0, -6}, b{0, 0, 6};
+    std::vector<glm::vec3> corners;
+    ASSERT_TRUE(mesh.find_path(a, b, corners));
+    EXPECT_GE(corners.size(), 3u);  // it has to turn round an end of the wall
+    EXPECT_GT(length_of(a, corners), 2 * std::hypot(8.0f, 6.0f) - 1.0f);
+    EXPECT_NEAR(corners.back().x, b.x, 0.3f);
+    EXPECT_NEAR(corners.back().z, b.z, 0.3f);
+    for (glm::vec3 c : corners)  // no corner inside the wall
+        EXPECT_FALSE(c.x > -8 && c.x < 8 && c.z > -0.5f && c.z < 0.5f);
+}
+
+TEST(NavMesh, HasNoWayIntoAClosedRoomButOneInsideIt) {
+    kit::NavMesh mesh;
+    ASSERT_TRUE(mesh.build(yard()));
+    std::vector<glm::vec3> corners;
+    EXPECT_FALSE(mesh.find_path({0, 0, 6}, {13.5f, 0, 13.5f}, corners));
+    EXPECT_TRUE(corners.empty());
+    EXPECT_FALSE(mesh.find_path({13.5f, 0, 13.5f}, {0, 0, 6}, corners));
+    EXPECT_TRUE(mesh.find_path({12, 0, 12}, {15, 0, 15}, corners));
+}
+
+TEST(NavMesh, ThickBlocksAreSolidNotHollow) {
+    kit::NavMesh mesh;
+    ASSERT_TRUE(mesh.build({wall({-4, 0, -4}, {4, 3, 4})}));
+    glm::vec3 on;
+    // The middle of the block is far from any walkable point at ground level.
+    ASSERT_TRUE(mesh.nearest({0, 0.0f, 0}, on, nullptr, {6, 1, 6}));
+    EXPECT_GT(std::max(std::abs(on.x), std::abs(on.z)), 4.0f);
+}
+
+TEST(NavMesh, TopsOfLowCratesCanBeClimbedButNotTallOnes) {
+    kit::NavMesh mesh;
+    ASSERT_TRUE(mesh.build({wall({0, 0, 0}, {3, 0.3f, 3}), wall({6, 0, 0}, {9, 2.0f, 3})}));
+    std::vector<glm::vec3> corners;
+    EXPECT_TRUE(mesh.find_path({-3, 0, 1.5f}, {1.5f, 0.3f, 1.5f}, corners));
+    EXPECT_FALSE(mesh.find_path({-3, 0, 1.5f}, {7.5f, 2.0f, 1.5f}, corners));
+}
+
+TEST(NavMesh, TheGroundCoversTheLevelsBoundsBeyondItsBoxes) {
+    kit::NavMeshSettings open_ground;
+    open_ground.has_bounds = true;
+    open_ground.bounds_min = {-30, 0, -30};
+    open_ground.bounds_max = {30, 3, 30};
+    kit::NavMesh mesh;
+    ASSERT_TRUE(mesh.build({wall({-1, 0, -1}, {1, 2, 1})}, open_ground));
+    std::vector<glm::vec3> corners;
+    EXPECT_TRUE(mesh.find_path({-25, 0, -25}, {25, 0, 25}, corners));
+}
+
+TEST(NavMesh, NothingToWalkOnIsAnErrorLine) {
+    engine::LogCapture log;
+    kit::NavMeshSettings no_ground;
+    no_ground.ground_plane = false;
+    kit::NavMesh mesh;
+    EXPECT_FALSE(mesh.build({}, no_ground));
+    EXPECT_FALSE(mesh.ready());
+    EXPECT_TRUE(log.contains("Nav: [build]"));
+    std::vector<glm::vec3> corners;
+    EXPECT_FALSE(mesh.find_path({0, 0, 0}, {1, 0, 1}, corners));
+}
+
+TEST(NavMesh, SlidingAlongTheSurfaceNeverCrossesAWall) {
+    kit::NavMesh mesh;
+    ASSERT_TRUE(mesh.build(yard()));
+    kit::NavPoly poly = 0;
+    glm::vec3 at{0, 0, -3};
+    for (int i = 0; i < 40; ++i)
+        at = mesh.move_along(at, at + glm::vec3(0, 0, 0.5f), poly);
+    EXPECT_LT(at.z, -0.5f);  // pressed against the wall, still on its side
+}
+
+// An agent on the scene's mesh, built from the scene's collision world when the scene loads.
+TEST(NavAgent, WalksAroundTheWallToItsDestination) {
+    testing_support::TestWorld t;
+    kit::NavAgent* agent = nullptr;
+    t.load("Yard", [&](engine::Scene& s) {
+        auto& level = kit::LevelCollision::ensure(s);
+        for (const Box& b : yard())
+            level.world.add_box(b);
+        s.create("Navigation").add<kit::NavMeshSurface>();
+        engine::GameObject& walker = s.create("Walker");
+        walker.transform.local_position = {0, 0, -6};
+        agent = &walker.add<kit::NavAgent>();
+        agent->speed = 5.0f;
+    });
+    ASSERT_TRUE(kit::NavMeshSurface::find(t.scene())->ready());
+    ASSERT_TRUE(agent->set_destination({0, 0, 6}));
+    float min_abs_x_crossing = 100;
+    for (int i = 0; i < 60 * 8 && !agent->arrived(); ++i) {
+        t.step();
+        const glm::vec3 p = agent->transform().position();
+        if (std::abs(p.z) < 0.5f) min_abs_x_crossing = std::min(min_abs_x_crossing, std::abs(p.x));
+    }
+    EXPECT_TRUE(agent->arrived());
+    EXPECT_LT(glm::distance(agent->transform().position(), glm::vec3(0, 0, 6)), 0.5f);
+    EXPECT_GT(min_abs_x_crossing, 8.0f);  // crossed the middle line beyond an end of the wall
+    EXPECT_FALSE(agent->set_destination({13.5f, 0, 13.5f}));  // the closed room
+    const glm::vec3 before = agent->transform().position();
+    t.step(30);
+    EXPECT_EQ(agent->transform().position(), before);
+}
+
+}  // namespace

@@ -1,0 +1,318 @@
+#include "kit/weapons.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/render.h"
+#include "kit/grenade.h"
+#include "kit/pickup.h"
+#include "kit/player_health.h"
+#include "kit/player_scene.h"
+#include "kit/view_model.h"
+
+namespace {
+
+using kit_testing::FakeTarget;
+using kit_testing::make_box;
+using kit_testing::PlayerScene;
+
+constexpr int kRifle = kit::kFirstStoreWeaponPosition;       // store weapon 0
+constexpr int kSniper = kit::kFirstStoreWeaponPosition + 5;  // store weapon 5
+
+// A player holding a rifle that fires 10 a second dead straight, a target 10 m ahead whose body
+// is at eye height (its feet raised), and another whose head is.
+struct WeaponsTest : ::testing::Test {
+    PlayerScene p;
+    FakeTarget* body_target = nullptr;
+
+    void load(std::function<void(engine::Scene&, engine::GameObject&)> extra = {}) {
+        p.load([this, extra](engine::Scene& s, engine::GameObject& player) {
+            body_target = &p.add_target(s, {0, 0.6f, -10});
+            body_target->hit_points = 1e6f;
+            auto* list = player.get<kit::WeaponList>();
+            kit::WeaponSpec& rifle = list->weapons[kRifle].spec;
+            rifle.fire_rate = 10.0f;
+            rifle.spread = rifle.zoom_spread = 0.0f;
+            list->weapons[kRifle].carried = true;
+            list->weapons[kRifle].reserve = 40;
+            list->first_weapon = kRifle;
+            if (extra) extra(s, player);
+        });
+        p.t.step();
+    }
+    kit::PlayerWeapon& rifle() { return p.weapons->weapons[kRifle]; }
+};
+
+TEST_F(WeaponsTest, HeldFireShootsAtTheWeaponsRateAndHurtsWhatItHits) {
+    load();
+    ASSERT_EQ(p.weapons->current(), kRifle);
+    p.cmd.fire = true;
+    p.t.step_seconds(1.0);
+    const int shots = p.weapons->shots_fired();
+    EXPECT_GE(shots, 10);
+    EXPECT_LE(shots, 11);
+    EXPECT_EQ(rifle().magazine, 30 - shots);
+    ASSERT_EQ(int(body_target->hits.size()), shots);
+    const kit::DamageInfo& hit = body_target->hits.front();
+    EXPECT_FLOAT_EQ(hit.amount, rifle().spec.damage);
+    EXPECT_EQ(hit.part, kit::BodyPart::body);
+    EXPECT_TRUE(hit.from_player);
+    EXPECT_FALSE(hit.explosion);
+    EXPECT_EQ(hit.attacker, p.player);
+    EXPECT_NEAR(hit.direction.z, -1.0f, 1e-4f);
+    EXPECT_TRUE(p.weapons->hit_mark());
+}
+
+TEST_F(WeaponsTest, AHeadBoxMakesAHeadHitAndAWallStopsTheShot) {
+    FakeTarget* head_target = nullptr;
+    load([&](engine::Scene& s, engine::GameObject&) {
+        head_target = &p.add_target(s, {5, 0, -10}, "Head");
+        kit::LevelCollision::ensure(s).world.add_box(make_box({-10, 0, -31}, {10, 5, -30}));
+        p.add_target(s, {-5, 0.6f, -40}, "BehindWall");
+    });
+    p.controller->teleport({5, 0, 0});
+    p.press(&kit::PlayerCommand::fire);
+    ASSERT_EQ(head_target->hits.size(), 1u);
+    EXPECT_EQ(head_target->hits[0].part, kit::BodyPart::head);
+    EXPECT_TRUE(p.weapons->last_hit_head());
+
+    auto* hidden = p.t.scene().find("BehindWall")->get<FakeTarget>();
+    p.controller->teleport({-5, 0, 0});
+    p.t.step_seconds(0.5);
+    kit::RayHit seen;
+    p.weapons->on_shot = [&](const kit::RayHit& hit, kit::Damageable*) { seen = hit; };
+    p.press(&kit::PlayerCommand::fire);
+    EXPECT_TRUE(hidden->hits.empty());
+    EXPECT_NEAR(seen.distance, 30.0f, 0.1f);
+    EXPECT_EQ(seen.owner, nullptr);
+}
+
+TEST_F(WeaponsTest, SemiAutomaticFiresOncePerPress) {
+    load([](engine::Scene&, engine::GameObject& player) {
+        player.get<kit::WeaponList>()->first_weapon = kit::kSidearmPosition;
+    });
+    p.cmd.fire = true;
+    p.t.step_seconds(1.0);
+    EXPECT_EQ(p.weapons->shots_fired(), 1);
+    p.cmd.fire = false;
+    p.t.step();
+    p.press(&kit::PlayerCommand::fire);
+    EXPECT_EQ(p.weapons->shots_fired(), 2);
+}
+
+TEST_F(WeaponsTest, AnEmptyMagazineReloadsByItselfFromTheReserve) {
+    load();
+    p.cmd.fire = true;
+    p.t.step_seconds(3.1);  // 30 rounds at 10 a second
+    EXPECT_EQ(rifle().magazine, 0);
+    EXPECT_TRUE(p.weapons->reloading());
+    const int shots = p.weapons->shots_fired();
+    p.t.step_seconds(1.0);  // still held: nothing fires while reloading
+    EXPECT_EQ(p.weapons->shots_fired(), shots);
+    p.cmd.fire = false;
+    p.t.step_seconds(rifle().spec.reload_time);
+    EXPECT_FALSE(p.weapons->reloading());
+    EXPECT_EQ(rifle().magazine, 30);
+    EXPECT_EQ(rifle().reserve, 10);
+}
+
+TEST_F(WeaponsTest, ReloadTopsUpOnlyWhatTheReserveHolds) {
+    load();
+    rifle().magazine = 5;
+    rifle().reserve = 12;
+    p.press(&kit::PlayerCommand::reload);
+    EXPECT_TRUE(p.weapons->reloading());
+    p.t.step_seconds(rifle().spec.reload_time + 0.1);
+    EXPECT_EQ(rifle().magazine, 17);
+    EXPECT_EQ(rifle().reserve, 0);
+    p.press(&kit::PlayerCommand::reload);  // nothing left to load
+    EXPECT_FALSE(p.weapons->reloading());
+    rifle().magazine = 0;
+    p.t.step();
+    EXPECT_FALSE(p.weapons->reloading());  // empty and no reserve: no endless reload
+}
+
+TEST_F(WeaponsTest, SwitchGoesRoundTheCarriedWeapons) {
+    load([](engine::Scene&, engine::GameObject& player) {
+        auto& w = player.get<kit::WeaponList>()->weapons;
+        w[kSniper].carried = true;
+        w[kit::kGrenadePosition].carried = true;  // carried, but no grenade left to hold
+        w[kit::kGrenadePosition].reserve = 0;
+    });
+    std::vector<int> seen;
+    for (int i = 0; i < 4; ++i) {
+        p.press(&kit::PlayerCommand::switch_weapon);
+        seen.push_back(p.weapons->current());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{kSniper, kit::kSidearmPosition, kRifle, kSniper}));
+    p.weapons->weapons[kit::kGrenadePosition].reserve = 2;
+    p.press(&kit::PlayerCommand::switch_weapon);
+    EXPECT_EQ(p.weapons->current(), kit::kGrenadePosition);
+}
+
+TEST(WeaponStartUpTest, HookRunsFirstThenTheFirstWeaponIsTakenIfCarried) {
+    const struct {
+        int first;
+        bool carried;
+        int in_hand;
+    } cases[] = {{4, true, 4}, {4, false, kit::kSidearmPosition}, {99, true, 0}};
+    for (const auto& c : cases) {
+        PlayerScene p;
+        bool bound_before = true;
+        p.load([&](engine::Scene&, engine::GameObject& player) {
+            player.get<kit::WeaponList>()->on_start_up = [&](kit::WeaponList& list) {
+                bound_before = list.camera != nullptr || list.input != nullptr;
+                list.first_weapon = c.first;
+                if (c.first < kit::kWeaponPositions) list.weapons[c.first].carried = c.carried;
+            };
+        });
+        p.t.step();
+        EXPECT_FALSE(bound_before);
+        EXPECT_EQ(p.weapons->current(), c.in_hand) << c.first << c.carried;
+    }
+}
+
+TEST_F(WeaponsTest, ZoomNarrowsTheViewSlowsTheLookAndScopesTheSniper) {
+    load([](engine::Scene&, engine::GameObject& player) {
+        player.get<kit::WeaponList>()->weapons[kSniper].carried = true;
+    });
+    auto* cam = p.player->find_child("Main Camera")->get<engine::Camera>();
+    const float base = cam->field_of_view;
+    p.press(&kit::PlayerCommand::zoom);
+    EXPECT_TRUE(p.weapons->zoomed());
+    EXPECT_FALSE(p.weapons->scoped());
+    EXPECT_FLOAT_EQ(cam->field_of_view, rifle().spec.zoom_fov);
+    EXPECT_FLOAT_EQ(p.input->look_scale, rifle().spec.zoom_look);
+    p.press(&kit::PlayerCommand::zoom);
+    EXPECT_FLOAT_EQ(cam->field_of_view, base);
+    EXPECT_FLOAT_EQ(p.input->look_scale, 1.0f);
+
+    p.press(&kit::PlayerCommand::switch_weapon);
+    ASSERT_EQ(p.weapons->current(), kSniper);
+    p.press(&kit::PlayerCommand::zoom);
+    EXPECT_TRUE(p.weapons->scoped());
+    EXPECT_LT(cam->field_of_view, rifle().spec.zoom_fov);
+    auto* body = p.player->find_child("WeaponBody")->get<engine::MeshRenderer>();
+    EXPECT_FALSE(body->enabled());                // the gun hides behind the scope
+    p.press(&kit::PlayerCommand::switch_weapon);  // a switch drops the zoom
+    EXPECT_FALSE(p.weapons->zoomed());
+    EXPECT_FLOAT_EQ(cam->field_of_view, base);
+    EXPECT_TRUE(body->enabled());
+}
+
+TEST_F(WeaponsTest, AShotFlashesTheMuzzleAndRaisesTheFiredFlagForAMoment) {
+    load();
+    EXPECT_FALSE(kit::PlayerWeapon::weapon_fired);
+    auto* view = p.player->find_child("WeaponView")->get<kit::ViewModel>();
+    p.press(&kit::PlayerCommand::fire);
+    EXPECT_TRUE(kit::PlayerWeapon::weapon_fired);
+    EXPECT_TRUE(view->flash_visible());
+    EXPECT_EQ(p.t.sounds().count("shot"), 1);
+    p.t.step_seconds(0.1);
+    EXPECT_FALSE(view->flash_visible());
+    p.t.step_seconds(0.3);
+    EXPECT_TRUE(kit::PlayerWeapon::weapon_fired);
+    p.t.step_seconds(0.2);
+    EXPECT_FALSE(kit::PlayerWeapon::weapon_fired);
+}
+
+TEST(BlastTest, HurtsWhatIsInItsRadiusAndInTheOpenOnceEach) {
+    testing_support::TestWorld t;
+    FakeTarget *near = nullptr, *far = nullptr, *sheltered = nullptr, *thrower = nullptr;
+    kit::CollisionWorld* world = nullptr;
+    t.load("Blast", [&](engine::Scene& s) {
+        world = &kit::LevelCollision::ensure(s).world;
+        auto target = [&](const char* name, glm::vec3 at) {
+            engine::GameObject& o = s.create(name);
+            o.transform.local_position = at;
+            // Two boxes: a blast still hurts it once.
+            world->add_box(make_box(at - glm::vec3(0.3f, 0, 0.3f), at + glm::vec3(0.3f, 1.4f, 0.3f),
+                                    kit::kCharacterLayer, &o));
+            world->add_box(make_box(at + glm::vec3(-0.2f, 1.4f, -0.2f),
+                                    at + glm::vec3(0.2f, 1.8f, 0.2f), kit::kCharacterLayer, &o,
+                                    kit::BodyPart::head));
+            return &o.add<FakeTarget>();
+        };
+        near = target("Near", {3, 0, 0});
+        far = target("Far", {9, 0, 0});
+        sheltered = target("Sheltered", {-3, 0, 0});
+        thrower = target("Thrower", {0, 0, 2});
+        world->add_box(make_box({-2, 0, -3}, {-1.5f, 3, 3}));  // shelters the one at x = -3
+    });
+    kit::Blast b;
+    b.centre = {0, 0.7f, 0};
+    b.radius = 7.0f;
+    b.damage = 100.0f;
+    b.attacker = &thrower->game_object();
+    EXPECT_EQ(kit::apply_blast(t.scene(), *world, b), 1);
+    ASSERT_EQ(near->hits.size(), 1u);
+    EXPECT_TRUE(near->hits[0].explosion);
+    EXPECT_NEAR(near->hits[0].amount, 100.0f * (1.0f - 3.0f / 7.0f), 0.5f);
+    EXPECT_GT(near->hits[0].direction.x, 0.9f);
+    EXPECT_TRUE(far->hits.empty());
+    EXPECT_TRUE(sheltered->hits.empty());
+    EXPECT_TRUE(thrower->hits.empty());
+    b.hurts_attacker = true;
+    kit::apply_blast(t.scene(), *world, b);
+    EXPECT_EQ(thrower->hits.size(), 1u);
+}
+
+TEST_F(WeaponsTest, AGrenadeIsThrownWithItsFuseAndTheGunComesBack) {
+    FakeTarget* target = nullptr;
+    load([&](engine::Scene& s, engine::GameObject& player) {
+        auto& g = player.get<kit::WeaponList>()->weapons[kit::kGrenadePosition];
+        g.carried = true;
+        g.reserve = 2;
+        g.spec.throw_speed = 3.0f;  // a short lob
+        target = &p.add_target(s, {0, 0, -3}, "Close");
+    });
+    p.press(&kit::PlayerCommand::grenade);
+    EXPECT_EQ(p.weapons->weapons[kit::kGrenadePosition].reserve, 1);
+    EXPECT_EQ(p.weapons->current(), kit::kGrenadePosition);
+    ASSERT_NE(p.t.scene().find("Grenade"), nullptr);
+    p.press(&kit::PlayerCommand::grenade);  // too soon for another
+    EXPECT_EQ(p.weapons->weapons[kit::kGrenadePosition].reserve, 1);
+    p.t.step_seconds(0.6);
+    EXPECT_EQ(p.weapons->current(), kRifle);
+    EXPECT_TRUE(target->hits.empty());  // the fuse still burns
+    p.t.step_seconds(2.0);
+    ASSERT_EQ(target->hits.size(), 1u);
+    EXPECT_TRUE(target->hits[0].explosion);
+    EXPECT_GT(target->hits[0].amount, 0.0f);
+    p.t.step_seconds(0.5);
+    EXPECT_EQ(p.t.scene().find("Grenade"), nullptr);
+    EXPECT_EQ(p.player->get<kit::PlayerHealth>()->hit_points, 100.0f);  // the thrower is spared
+}
+
+TEST_F(WeaponsTest, PickupsAreTakenByWalkingOverOrPickingInReach) {
+    kit::Pickup *ammo = nullptr, *ahead = nullptr, *behind = nullptr, *pack = nullptr;
+    load([&](engine::Scene& s, engine::GameObject&) {
+        auto pickup = [&](const char* name, glm::vec3 at, kit::Pickup::Kind kind, int amount) {
+            engine::GameObject& o = s.create(name);
+            o.transform.local_position = at;
+            auto& pk = o.add<kit::Pickup>();
+            pk.kind = kind;
+            pk.amount = amount;
+            return &pk;
+        };
+        ammo = pickup("Ammo", {0.5f, 0.2f, 0}, kit::Pickup::Kind::ammo, 0);
+        pack = pickup("Pack", {-0.5f, 0.2f, 0}, kit::Pickup::Kind::health, 50);
+        ahead = pickup("Ahead", {0, 1.0f, -2.5f}, kit::Pickup::Kind::ammo, 7);
+        behind = pickup("Behind", {0, 1.0f, 2.5f}, kit::Pickup::Kind::ammo, 7);
+    });
+    // Walked over: a magazine's worth for the gun in hand; the pack waits for a hurt player.
+    EXPECT_FALSE(ammo->game_object().active_self());
+    EXPECT_EQ(rifle().reserve, 40 + 30);
+    EXPECT_TRUE(pack->game_object().active_self());
+    auto* health = p.player->get<kit::PlayerHealth>();
+    health->apply_damage(30.0f);
+    p.t.step();
+    EXPECT_FALSE(pack->game_object().active_self());
+    EXPECT_FLOAT_EQ(health->hit_points, 100.0f);  // never past the full bar
+
+    p.press(&kit::PlayerCommand::pick);
+    EXPECT_FALSE(ahead->game_object().active_self());
+    EXPECT_TRUE(behind->game_object().active_self());
+    EXPECT_EQ(rifle().reserve, 70 + 7);
+}
+
+}  // namespace
