@@ -141,25 +141,28 @@ TEST(Executable, ScriptedMissionReachesTheCompletePanelAndLeavesCoinsProgressAnd
     TempDir dir;
     store_int(dir / "save.db", "SelectLevel", 4);
     store_int(dir / "save.db", "sound", 1);
+    // The bot fights; the script pauses and resumes the mission on the way, as a player would.
     write_file(dir / "play.txt",
-               "at 0.5 tap Start\n"
-               "at 7.0 tap DoubleCoins\n"
-               "at 8.0 quit\n");
+               "at 2.0 tap Pause\n"
+               "at 2.5 tap Resume\n");
     std::string out;
-    ASSERT_EQ(run_game("--headless --scene My_Scene_Industrial --data-dir " + dir.path().string() +
-                           " --input " + (dir / "play.txt").string() + " --frames 1200",
+    ASSERT_EQ(run_game("--headless --autoplay --scene My_Scene_Industrial --data-dir " +
+                           dir.path().string() + " --input " + (dir / "play.txt").string() +
+                           " --frames 36000",
                        out),
               0)
         << out;
     EXPECT_EQ(out.find("no active element"), std::string::npos)
         << out;  // every tap found its button
-    // No enemies and no briefing: mission bonus only, 4 x 20 + 100.
-    EXPECT_EQ(stored_int(dir / "save.db", "TotalCoins"), 180);
+    EXPECT_NE(out.find("Autoplay: the mission is complete"), std::string::npos) << out;
+    // Mission bonus 4 x 20 + 100 at least, with the time and kill bonuses on top.
+    EXPECT_GT(stored_int(dir / "save.db", "TotalCoins"), 180);
     EXPECT_EQ(stored_int(dir / "save.db", "My_Scene_Industrial_level_4"), 1);
     EXPECT_EQ(stored_int(dir / "save.db", "My_Scene_Industrial_level"), 4);
     EXPECT_EQ(analytics_names(dir / "analytics.jsonl"),
               (std::vector<std::string>{
                   "level_started_LevelStarted_ My_Scene_Industrial__4",
+                  "Level__My_Scene_Industrial_4_LevelPaused!",
                   "level_completed_Level__My_Scene_Industrial__4_LevelCompleted!"}));
 }
 

@@ -96,7 +96,8 @@ TEST(SdlAudio, ManyVoicesAtOnceAndOneConversionPerClip) {
 TEST(SdlAudio, MutingHoldsSoundsWithoutEndingThem) {
     SdlAudio audio;
     ASSERT_TRUE(audio.mixing());
-    auto tick = clip("tick", 0.05);
+    // Long enough that the mixer cannot have run through it before the mute lands.
+    auto tick = clip("tick", 0.5);
     const engine::VoiceId v = audio.play(tick, false, 1.0f, "ui");
     audio.set_muted(true);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
