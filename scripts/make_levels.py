@@ -351,7 +351,7 @@ def city():
     common(lv, "#8aa0c0", "#e8ecf4", [-0.6, -1, -0.2], 0.36)
     lv.floor("#4a4e55", "asphalt", 30)
     lv.perimeter(10, "#6a6f78", "brick")
-    starts = [(-40, 0), (40, 0), (0, 40), (0, -40)]
+    starts = [(-13.5, 42), (13.5, -42), (42, 13.5), (-42, -13.5)]  # down the streets
     # A grid of blocks with streets between them.
     k = 0
     for bx in (-27, 0, 27):

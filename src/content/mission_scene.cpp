@@ -464,6 +464,9 @@ GameObject& build_level_player(Scene& s, const LevelData& level) {
     game::install_player_hooks(player);
     if (GameObject* eye = player.find_child("Main Camera"))
         if (auto* cam = eye->get<Camera>()) cam->clear_colour = level.sky;
+    s.light.colour = level.light.colour;
+    s.light.direction = glm::normalize(level.light.direction);
+    s.light.ambient = level.light.ambient;
     return player;
 }
 

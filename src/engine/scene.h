@@ -11,6 +11,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/draw_list.h"
 #include "engine/game_object.h"
 #include "engine/scheduler.h"
 
@@ -30,6 +31,7 @@ public:
     Scene& operator=(const Scene&) = delete;
 
     const std::string& name() const { return name_; }
+    DirectionalLight light;  // the sun of this scene
     World& world() const { return *world_; }
     Scheduler& scheduler() { return scheduler_; }
 

@@ -206,6 +206,7 @@ void World::run_on_gui(Scene& scene, Gui& gui) {
 void World::draw() {
     draw_.clear();
     draw_.screen_size = screen_size();
+    draw_.light = scene_ ? scene_->light : DirectionalLight{};
     if (scene_) collect_draws(*scene_);
     collect_draws(*overlay_);
     std::stable_sort(draw_.cameras.begin(), draw_.cameras.end(),
