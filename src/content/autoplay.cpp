@@ -175,7 +175,7 @@ const kit::Pickup* Autoplay::wanted_pickup(glm::vec3 feet) const {
     bool want_ammo = false, want_health = false;
     if (weapons_) {
         const kit::PlayerWeapon& w = weapons_->weapons[std::size_t(weapons_->ammo_target())];
-        want_ammo = w.reloads() && w.magazine + w.reserve < 2 * w.spec.magazine_size;
+        want_ammo = w.reloads() && w.magazine + w.reserve < 2 * w.stats.magazine_size;
     }
     if (const auto* h = player->get<kit::PlayerHealth>()) want_health = h->hit_points < 60.0f;
     const kit::Pickup* best = nullptr;
@@ -267,8 +267,8 @@ void Autoplay::drive(kit::PlayerCommand& c) {
         if (weapons_) {
             const kit::PlayerWeapon& w = weapons_->in_hand();
             // A gun that fires once a press wants the finger lifted between shots.
-            press_ = !press_ || w.spec.automatic;
-            if (on_target && distance <= w.spec.range && w.magazine > 0 && press_) c.fire = true;
+            press_ = !press_ || w.stats.automatic;
+            if (on_target && distance <= w.stats.range && w.magazine > 0 && press_) c.fire = true;
             const kit::PlayerWeapon& g = weapons_->weapons[kit::kGrenadePosition];
             if (on_target && g.carried && g.reserve > 0 && grenade_wait_ <= 0.0f &&
                 distance >= grenade_min && distance <= grenade_max) {

@@ -53,7 +53,7 @@ bool PickupCollector::take(Pickup& p) {
         const int pos = p.weapon >= 0 ? p.weapon : weapons->ammo_target();
         if (pos >= 0 && pos < int(weapons->weapons.size())) {
             const PlayerWeapon& w = weapons->weapons[pos];
-            const int rounds = p.amount > 0 ? p.amount : std::max(1, w.spec.magazine_size);
+            const int rounds = p.amount > 0 ? p.amount : std::max(1, w.stats.magazine_size);
             taken = weapons->add_ammo(pos, rounds);
         }
     }

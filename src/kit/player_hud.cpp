@@ -18,12 +18,12 @@ void PlayerHud::update() {
     const bool scoped = weapons->scoped();
     if (scope) scope->set_active(scoped);
     if (crosshair) {
-        const bool show = !scoped && weapons->in_hand().spec.kind == WeaponKind::hitscan;
+        const bool show = !scoped && weapons->in_hand().stats.kind == WeaponKind::hitscan;
         if (crosshair->active_self() != show) crosshair->set_active(show);
         if (show) {
             // Opens with the weapon's spread and with speed, so the player sees why shots stray.
             const PlayerWeapon& w = weapons->in_hand();
-            float gap = 6.0f + (weapons->zoomed() ? w.spec.zoom_spread : w.spec.spread) * 5.0f;
+            float gap = 6.0f + (weapons->zoomed() ? w.stats.zoom_spread : w.stats.spread) * 5.0f;
             if (controller) {
                 const glm::vec3 v = controller->state().velocity;
                 gap += std::min(glm::length(glm::vec2(v.x, v.z)), 8.0f) * 2.0f;

@@ -32,20 +32,20 @@ void ViewModel::awake() {
     transform().local_position = rest;
 }
 
-void ViewModel::show(const WeaponSpec& spec) {
+void ViewModel::show(const WeaponStats& stats) {
     if (!body_) awake();
-    const bool thrown = spec.kind == WeaponKind::thrown;
+    const bool thrown = stats.kind == WeaponKind::thrown;
     body_->set_active(!thrown);
     barrel_->set_active(!thrown);
-    magazine_->set_active(!thrown && spec.magazine_size > 0);
-    scope_->set_active(!thrown && spec.scope);
+    magazine_->set_active(!thrown && stats.magazine_size > 0);
+    scope_->set_active(!thrown && stats.scope);
     ball_->set_active(thrown);
     flash_->set_active(false);
     // Everything reaches forward from the grip, away from the eye.
-    const float len = spec.length * 0.8f;
+    const float len = stats.length * 0.8f;
     body_->transform.local_scale = {0.045f, 0.07f, len};
     body_->transform.local_position = {0.0f, 0.0f, -len * 0.5f};
-    body_->get<engine::MeshRenderer>()->colour = glm::vec4(spec.colour, 1.0f);
+    body_->get<engine::MeshRenderer>()->colour = glm::vec4(stats.colour, 1.0f);
     barrel_->transform.local_scale = {0.02f, 0.02f, len * 0.4f};
     barrel_->transform.local_position = {0.0f, 0.015f, -len * 1.2f};
     barrel_->get<engine::MeshRenderer>()->colour = engine::rgb(30, 30, 32);

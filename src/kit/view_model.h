@@ -14,7 +14,7 @@ class MeshRenderer;
 
 namespace kit {
 
-struct WeaponSpec;
+struct WeaponStats;
 
 class ViewModel : public engine::Component {
 public:
@@ -22,7 +22,7 @@ public:
     float kick = 0.05f;                    // metres back per shot
     glm::vec3 rest{0.16f, -0.15f, -0.3f};  // where the grip sits, in the camera's space
 
-    void show(const WeaponSpec& spec);
+    void show(const WeaponStats& stats);
     void fired();
     void set_hidden(bool hidden);                     // behind a scope
     void set_motion(float speed) { speed_ = speed; }  // metres a second, for the sway

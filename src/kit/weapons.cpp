@@ -20,10 +20,10 @@ namespace kit {
 
 namespace {
 
-WeaponSpec gun(const char* name, float rate, bool automatic, float damage, float spread,
-               float range, int magazine, int reserve, float reload, glm::vec3 colour,
-               float length) {
-    WeaponSpec s;
+WeaponStats gun(const char* name, float rate, bool automatic, float damage, float spread,
+                float range, int magazine, int reserve, float reload, glm::vec3 colour,
+                float length) {
+    WeaponStats s;
     s.name = name;
     s.fire_rate = rate;
     s.automatic = automatic;
@@ -39,9 +39,9 @@ WeaponSpec gun(const char* name, float rate, bool automatic, float damage, float
     return s;
 }
 
-WeaponSpec sniper(const char* name, float rate, float damage, float range, int magazine,
-                  int reserve, float reload, float zoom_fov, glm::vec3 colour) {
-    WeaponSpec s =
+WeaponStats sniper(const char* name, float rate, float damage, float range, int magazine,
+                   int reserve, float reload, float zoom_fov, glm::vec3 colour) {
+    WeaponStats s =
         gun(name, rate, false, damage, 4.0f, range, magazine, reserve, reload, colour, 0.75f);
     s.zoom_spread = 0.05f;  // dead on through the scope, wild from the hip
     s.scope = true;
@@ -69,7 +69,7 @@ const std::shared_ptr<const engine::AudioClip>& throw_clip() {
 std::vector<PlayerWeapon> default_weapons() {
     const glm::vec3 black{0.12f}, steel{0.35f, 0.37f, 0.4f}, olive{0.33f, 0.36f, 0.22f},
         tan{0.55f, 0.46f, 0.32f}, wood{0.42f, 0.27f, 0.15f};
-    std::vector<WeaponSpec> specs = {
+    std::vector<WeaponStats> specs = {
         gun("M9 Sidearm", 4.0f, false, 22.0f, 1.5f, 60.0f, 12, 48, 1.3f, black, 0.22f),
         gun("K-7 Carbine", 9.0f, true, 18.0f, 2.5f, 70.0f, 25, 100, 1.6f, steel, 0.42f),
         // the store's rifles, slots 0..4
@@ -85,23 +85,23 @@ std::vector<PlayerWeapon> default_weapons() {
     };
     std::vector<PlayerWeapon> out;
     out.reserve(kWeaponPositions);
-    for (WeaponSpec& s : specs) {
+    for (WeaponStats& s : specs) {
         PlayerWeapon w;
         w.magazine = s.magazine_size;
         w.reserve = s.start_reserve;
-        w.spec = std::move(s);
+        w.stats = std::move(s);
         out.push_back(std::move(w));
     }
     PlayerWeapon frag;
-    frag.spec.name = "Frag Grenade";
-    frag.spec.kind = WeaponKind::thrown;
-    frag.spec.automatic = false;
-    frag.spec.damage = 160.0f;
-    frag.spec.spread = 0.0f;
-    frag.spec.magazine_size = 0;
-    frag.spec.start_reserve = 0;
-    frag.spec.force = 400.0f;
-    frag.spec.colour = olive;
+    frag.stats.name = "Frag Grenade";
+    frag.stats.kind = WeaponKind::thrown;
+    frag.stats.automatic = false;
+    frag.stats.damage = 160.0f;
+    frag.stats.spread = 0.0f;
+    frag.stats.magazine_size = 0;
+    frag.stats.start_reserve = 0;
+    frag.stats.force = 400.0f;
+    frag.stats.colour = olive;
     out.push_back(std::move(frag));
     out[kSidearmPosition].carried = true;
     return out;
@@ -179,9 +179,9 @@ bool WeaponList::switch_next() {
 
 bool WeaponList::reload() {
     PlayerWeapon& w = in_hand();
-    if (!w.reloads() || reloading() || w.magazine >= w.spec.magazine_size || w.reserve <= 0)
+    if (!w.reloads() || reloading() || w.magazine >= w.stats.magazine_size || w.reserve <= 0)
         return false;
-    reload_ends_ = world().time().time() + w.spec.reload_time;
+    reload_ends_ = world().time().time() + w.stats.reload_time;
     zoomed_ = false;
     apply_view();
     if (sound) sound->play_one_shot(reload_clip());
@@ -191,14 +191,14 @@ bool WeaponList::reload() {
 void WeaponList::finish_reload() {
     reload_ends_ = -1.0;
     PlayerWeapon& w = in_hand();
-    const int take = std::min(w.spec.magazine_size - w.magazine, w.reserve);
+    const int take = std::min(w.stats.magazine_size - w.magazine, w.reserve);
     if (take <= 0) return;
     w.magazine += take;
     w.reserve -= take;
 }
 
 void WeaponList::set_zoom(bool on) {
-    if (on && (in_hand().spec.kind != WeaponKind::hitscan || reloading())) on = false;
+    if (on && (in_hand().stats.kind != WeaponKind::hitscan || reloading())) on = false;
     if (on == zoomed_) return;
     zoomed_ = on;
     apply_view();
@@ -219,11 +219,11 @@ int WeaponList::ammo_target() const {
 void WeaponList::apply_view() {
     if (!started_) return;
     const PlayerWeapon& w = in_hand();
-    if (camera) camera->field_of_view = zoomed_ ? w.spec.zoom_fov : base_fov;
-    if (input) input->look_scale = zoomed_ ? w.spec.zoom_look : 1.0f;
+    if (camera) camera->field_of_view = zoomed_ ? w.stats.zoom_fov : base_fov;
+    if (input) input->look_scale = zoomed_ ? w.stats.zoom_look : 1.0f;
     if (view) {
-        view->show(w.spec);
-        view->set_hidden(zoomed_ && w.spec.scope);
+        view->show(w.stats);
+        view->set_hidden(zoomed_ && w.stats.scope);
     }
 }
 
@@ -246,25 +246,25 @@ void WeaponList::shoot(double now) {
 
     const engine::Transform* eye = camera ? &camera->transform() : &transform();
     const glm::vec3 origin = eye->position();
-    const float spread = zoomed_ ? w.spec.zoom_spread : w.spec.spread;
+    const float spread = zoomed_ ? w.stats.zoom_spread : w.stats.spread;
     engine::Random& rng = world().random();
     const float u = rng.value(), v = rng.value();
     const glm::vec3 dir = spread_direction(eye->forward(), spread, u, v);
 
     RayHit hit;
     Damageable* target = nullptr;
-    if (collision && collision->raycast(origin, dir, w.spec.range, hit,
+    if (collision && collision->raycast(origin, dir, w.stats.range, hit,
                                         kLevelLayer | kCharacterLayer, &game_object())) {
         if (hit.owner) target = hit.owner->get_in_parent<Damageable>();
         if (target && target->IsAlive()) {
             DamageInfo info;
-            info.amount = w.spec.damage;
+            info.amount = w.stats.damage;
             info.direction = dir;
             info.attacker_position = origin;
             info.attacker = &game_object();
             info.from_player = true;
             info.part = collision->boxes()[hit.box].part;
-            info.force = w.spec.force;
+            info.force = w.stats.force;
             target->ApplyDamage(info);
             hit_mark_until_ = now + hit_mark_time;
             last_hit_head_ = info.part == BodyPart::head;
@@ -288,13 +288,13 @@ void WeaponList::throw_grenade(double now) {
     glm::vec3 aim = eye->forward();
     aim = glm::normalize(aim + glm::vec3(0.0f, 0.25f, 0.0f));  // lobbed a little above the aim
     Blast blast;
-    blast.radius = w.spec.blast_radius;
-    blast.damage = w.spec.damage;
-    blast.force = w.spec.force;
+    blast.radius = w.stats.blast_radius;
+    blast.damage = w.stats.damage;
+    blast.force = w.stats.force;
     blast.attacker = &game_object();
     blast.from_player = true;
     const glm::vec3 from = eye->position() + eye->forward() * 0.5f;
-    kit::throw_grenade(scene(), from, aim * w.spec.throw_speed, w.spec.fuse, blast, collision);
+    kit::throw_grenade(scene(), from, aim * w.stats.throw_speed, w.stats.fuse, blast, collision);
     if (sound) sound->play_one_shot(throw_clip());
     if (view) view->fired();
 }
@@ -345,7 +345,7 @@ void WeaponList::update() {
     if (cmd.zoom) set_zoom(!zoomed_);
 
     PlayerWeapon& w = in_hand();
-    if (w.spec.kind == WeaponKind::thrown) {
+    if (w.stats.kind == WeaponKind::thrown) {
         if (fire_pressed) throw_grenade(now);
         if (w.reserve <= 0 && return_to_ < 0 && now >= next_throw_) {
             // Out of grenades: back to the last gun.
@@ -353,8 +353,8 @@ void WeaponList::update() {
         }
     } else if (cmd.fire && !reloading()) {
         if (w.magazine > 0) {
-            const double interval = 1.0 / std::max(0.01f, w.spec.fire_rate);
-            if (now >= next_fire_ && (w.spec.automatic || fire_pressed)) {
+            const double interval = 1.0 / std::max(0.01f, w.stats.fire_rate);
+            if (now >= next_fire_ && (w.stats.automatic || fire_pressed)) {
                 // Holds the weapon's rate on average over frames; never banks shots.
                 if (next_fire_ < now - time.delta_time()) next_fire_ = now;
                 int burst = 0;
@@ -362,7 +362,7 @@ void WeaponList::update() {
                     shoot(now);
                     next_fire_ += interval;
                     ++burst;
-                    if (!w.spec.automatic) break;
+                    if (!w.stats.automatic) break;
                 }
             }
         } else if (fire_pressed && w.reserve <= 0 && sound) {

@@ -30,7 +30,7 @@ class ViewModel;
 
 enum class WeaponKind : std::uint8_t { hitscan, thrown };
 
-struct WeaponSpec {
+struct WeaponStats {
     std::string name;
     WeaponKind kind = WeaponKind::hitscan;
     float fire_rate = 8.0f;  // shots a second
@@ -60,12 +60,12 @@ struct PlayerWeapon {
     // one flag (an enemy hears gunfire).
     static inline bool weapon_fired = false;
 
-    WeaponSpec spec;
+    WeaponStats stats;
     bool carried = false;
     int magazine = 0;  // rounds in the magazine
     int reserve = 0;   // rounds besides; the grenade's count
 
-    bool reloads() const { return spec.magazine_size > 0; }
+    bool reloads() const { return stats.magazine_size > 0; }
 };
 
 inline constexpr int kWeaponPositions = 11;
@@ -110,7 +110,7 @@ public:
     const PlayerWeapon& in_hand() const { return weapons[current_]; }
     bool zoomed() const { return zoomed_; }
     bool reloading() const { return reload_ends_ >= 0.0; }
-    bool scoped() const { return zoomed_ && in_hand().spec.scope; }
+    bool scoped() const { return zoomed_ && in_hand().stats.scope; }
     // The crosshair's hit mark: a shot hurt something within the last hit_mark_time seconds.
     bool hit_mark() const;
     bool last_hit_head() const { return last_hit_head_; }

@@ -133,7 +133,7 @@ TEST_F(TouchTest, LookSpeedIsASettingAndSlowsWhileZoomed) {
     controls().settings.look_speed *= 2.0f;
     EXPECT_NEAR(turn_by_drag(2), normal * 2.0f, 1e-3f);
     p.weapons->set_zoom(true);
-    EXPECT_NEAR(turn_by_drag(3), normal * 2.0f * p.weapons->in_hand().spec.zoom_look, 1e-3f);
+    EXPECT_NEAR(turn_by_drag(3), normal * 2.0f * p.weapons->in_hand().stats.zoom_look, 1e-3f);
 }
 
 TEST_F(TouchTest, ButtonsActWhenPressedAndCrouchToggles) {

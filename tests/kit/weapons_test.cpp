@@ -29,7 +29,7 @@ struct WeaponsTest : ::testing::Test {
             body_target = &p.add_target(s, {0, 0.6f, -10});
             body_target->hit_points = 1e6f;
             auto* list = player.get<kit::WeaponList>();
-            kit::WeaponSpec& rifle = list->weapons[kRifle].spec;
+            kit::WeaponStats& rifle = list->weapons[kRifle].stats;
             rifle.fire_rate = 10.0f;
             rifle.spread = rifle.zoom_spread = 0.0f;
             list->weapons[kRifle].carried = true;
@@ -53,7 +53,7 @@ TEST_F(WeaponsTest, HeldFireShootsAtTheWeaponsRateAndHurtsWhatItHits) {
     EXPECT_EQ(rifle().magazine, 30 - shots);
     ASSERT_EQ(int(body_target->hits.size()), shots);
     const kit::DamageInfo& hit = body_target->hits.front();
-    EXPECT_FLOAT_EQ(hit.amount, rifle().spec.damage);
+    EXPECT_FLOAT_EQ(hit.amount, rifle().stats.damage);
     EXPECT_EQ(hit.part, kit::BodyPart::body);
     EXPECT_TRUE(hit.from_player);
     EXPECT_FALSE(hit.explosion);
@@ -109,7 +109,7 @@ TEST_F(WeaponsTest, AnEmptyMagazineReloadsByItselfFromTheReserve) {
     p.t.step_seconds(1.0);  // still held: nothing fires while reloading
     EXPECT_EQ(p.weapons->shots_fired(), shots);
     p.cmd.fire = false;
-    p.t.step_seconds(rifle().spec.reload_time);
+    p.t.step_seconds(rifle().stats.reload_time);
     EXPECT_FALSE(p.weapons->reloading());
     EXPECT_EQ(rifle().magazine, 30);
     EXPECT_EQ(rifle().reserve, 10);
@@ -121,7 +121,7 @@ TEST_F(WeaponsTest, ReloadTopsUpOnlyWhatTheReserveHolds) {
     rifle().reserve = 12;
     p.press(&kit::PlayerCommand::reload);
     EXPECT_TRUE(p.weapons->reloading());
-    p.t.step_seconds(rifle().spec.reload_time + 0.1);
+    p.t.step_seconds(rifle().stats.reload_time + 0.1);
     EXPECT_EQ(rifle().magazine, 17);
     EXPECT_EQ(rifle().reserve, 0);
     p.press(&kit::PlayerCommand::reload);  // nothing left to load
@@ -180,8 +180,8 @@ TEST_F(WeaponsTest, ZoomNarrowsTheViewSlowsTheLookAndScopesTheSniper) {
     p.press(&kit::PlayerCommand::zoom);
     EXPECT_TRUE(p.weapons->zoomed());
     EXPECT_FALSE(p.weapons->scoped());
-    EXPECT_FLOAT_EQ(cam->field_of_view, rifle().spec.zoom_fov);
-    EXPECT_FLOAT_EQ(p.input->look_scale, rifle().spec.zoom_look);
+    EXPECT_FLOAT_EQ(cam->field_of_view, rifle().stats.zoom_fov);
+    EXPECT_FLOAT_EQ(p.input->look_scale, rifle().stats.zoom_look);
     p.press(&kit::PlayerCommand::zoom);
     EXPECT_FLOAT_EQ(cam->field_of_view, base);
     EXPECT_FLOAT_EQ(p.input->look_scale, 1.0f);
@@ -190,7 +190,7 @@ TEST_F(WeaponsTest, ZoomNarrowsTheViewSlowsTheLookAndScopesTheSniper) {
     ASSERT_EQ(p.weapons->current(), kSniper);
     p.press(&kit::PlayerCommand::zoom);
     EXPECT_TRUE(p.weapons->scoped());
-    EXPECT_LT(cam->field_of_view, rifle().spec.zoom_fov);
+    EXPECT_LT(cam->field_of_view, rifle().stats.zoom_fov);
     auto* body = p.player->find_child("WeaponBody")->get<engine::MeshRenderer>();
     EXPECT_FALSE(body->enabled());                // the gun hides behind the scope
     p.press(&kit::PlayerCommand::switch_weapon);  // a switch drops the zoom
@@ -262,7 +262,7 @@ TEST_F(WeaponsTest, AGrenadeIsThrownWithItsFuseAndTheGunComesBack) {
         auto& g = player.get<kit::WeaponList>()->weapons[kit::kGrenadePosition];
         g.carried = true;
         g.reserve = 2;
-        g.spec.throw_speed = 3.0f;  // a short lob
+        g.stats.throw_speed = 3.0f;  // a short lob
         target = &p.add_target(s, {0, 0, -3}, "Close");
     });
     p.press(&kit::PlayerCommand::grenade);
