@@ -2,8 +2,6 @@
 // they leave in the data directory.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <fstream>
 #include <sstream>
 
@@ -11,58 +9,18 @@
 
 #include "app/options.h"
 #include "support/test_world.h"
+#include "support/user_files.h"
 
+using testing_support::analytics_names;
 using testing_support::run_game;
+using testing_support::store_int;
+using testing_support::stored_int;
 using testing_support::TempDir;
 
 namespace {
 
 void write_file(const std::filesystem::path& p, const std::string& text) {
     std::ofstream(p) << text;
-}
-
-std::vector<std::string> analytics_names(const std::filesystem::path& file) {
-    std::vector<std::string> names;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        auto j = nlohmann::json::parse(line);
-        EXPECT_TRUE(j["time_ms"].is_number_integer());
-        names.push_back(j["name"].get<std::string>());
-    }
-    return names;
-}
-
-// Reads one stored int the way a player with the sqlite3 tool would.
-int stored_int(const std::filesystem::path& db, const std::string& key) {
-    sqlite3* h = nullptr;
-    int value = -1;
-    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(h, "SELECT value FROM prefs WHERE key = ? AND kind = 'int'", -1, &st,
-                           nullptr);
-        sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-        value = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(h);
-    return value;
-}
-
-void store_int(const std::filesystem::path& db, const std::string& key, int value) {
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
-    sqlite3_exec(h,
-                 "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL CHECK "
-                 "(kind IN ('int','float','text')), value)",
-                 nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(h, "INSERT OR REPLACE INTO prefs(key, kind, value) VALUES (?, 'int', ?)", -1,
-                       &st, nullptr);
-    sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int(st, 2, value);
-    ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
-    sqlite3_finalize(st);
-    sqlite3_close(h);
 }
 
 TEST(CommandLine, ReadsEveryOptionAndRefusesBadOnes) {
@@ -139,8 +97,8 @@ TEST(Executable, WithoutADisplayItSaysSoAndRunsHeadless) {
 
 TEST(Executable, ScriptedMissionReachesTheCompletePanelAndLeavesCoinsProgressAndEvents) {
     TempDir dir;
-    store_int(dir / "save.db", "SelectLevel", 4);
-    store_int(dir / "save.db", "sound", 1);
+    ASSERT_TRUE(store_int(dir / "save.db", "SelectLevel", 4));
+    ASSERT_TRUE(store_int(dir / "save.db", "sound", 1));
     // The bot fights; the script pauses and resumes the mission on the way, as a player would.
     write_file(dir / "play.txt",
                "at 2.0 tap Pause\n"
@@ -156,9 +114,9 @@ TEST(Executable, ScriptedMissionReachesTheCompletePanelAndLeavesCoinsProgressAnd
         << out;  // every tap found its button
     EXPECT_NE(out.find("Autoplay: the mission is complete"), std::string::npos) << out;
     // Mission bonus 4 x 20 + 100 at least, with the time and kill bonuses on top.
-    EXPECT_GT(stored_int(dir / "save.db", "TotalCoins"), 180);
-    EXPECT_EQ(stored_int(dir / "save.db", "My_Scene_Industrial_level_4"), 1);
-    EXPECT_EQ(stored_int(dir / "save.db", "My_Scene_Industrial_level"), 4);
+    EXPECT_GT(stored_int(dir / "save.db", "TotalCoins").value_or(0), 180);
+    EXPECT_EQ(stored_int(dir / "save.db", "My_Scene_Industrial_level_4").value_or(0), 1);
+    EXPECT_EQ(stored_int(dir / "save.db", "My_Scene_Industrial_level").value_or(0), 4);
     EXPECT_EQ(analytics_names(dir / "analytics.jsonl"),
               (std::vector<std::string>{
                   "level_started_LevelStarted_ My_Scene_Industrial__4",

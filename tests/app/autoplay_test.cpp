@@ -3,8 +3,6 @@
 // mission and the coins are paid into save.db. And a location whose file is damaged is refused.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -12,46 +10,22 @@
 
 #include "game/state/keys.h"
 #include "support/test_world.h"
+#include "support/user_files.h"
 
+using testing_support::analytics_names;
 using testing_support::run_game;
+using testing_support::store_int;
+using testing_support::stored_int;
 using testing_support::TempDir;
 
 namespace {
-
-void store_int(const std::filesystem::path& db, const std::string& key, int value) {
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
-    sqlite3_exec(h,
-                 "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL CHECK "
-                 "(kind IN ('int','float','text')), value)",
-                 nullptr, nullptr, nullptr);
-    const std::string sql = "INSERT OR REPLACE INTO prefs(key, kind, value) VALUES ('" + key +
-                            "', 'int', " + std::to_string(value) + ")";
-    ASSERT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(h);
-}
-
-int stored_int(const std::filesystem::path& db, const std::string& key) {
-    sqlite3* h = nullptr;
-    int value = -1;
-    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(h, "SELECT value FROM prefs WHERE key = ? AND kind = 'int'", -1, &st,
-                           nullptr);
-        sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-        value = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(h);
-    return value;
-}
 
 class AutoplayTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(AutoplayTest, LevelSixPlaysFromSpawnToPaidCompletion) {
     const std::string scene = GetParam();
     TempDir dir;
-    store_int(dir / "save.db", "SelectLevel", 6);
+    ASSERT_TRUE(store_int(dir / "save.db", "SelectLevel", 6));
     std::string out;
     // Ten minutes of game time at most; the bot ends the run a second after the outcome.
     ASSERT_EQ(run_game("--headless --autoplay --frames 36000 --data-dir " + dir.path().string() +
@@ -78,8 +52,8 @@ TEST_P(AutoplayTest, LevelSixPlaysFromSpawnToPaidCompletion) {
     EXPECT_EQ(out.find("[error]"), std::string::npos) << out;
 
     // Paid: the bonuses reached the balance, and level 7 of the location is open.
-    EXPECT_GT(stored_int(dir / "save.db", "TotalCoins"), 0);
-    EXPECT_EQ(stored_int(dir / "save.db", scene + "_level_6"), 1);
+    EXPECT_GT(stored_int(dir / "save.db", "TotalCoins").value_or(0), 0);
+    EXPECT_EQ(stored_int(dir / "save.db", scene + "_level_6").value_or(0), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLocation, AutoplayTest, ::testing::ValuesIn(game::kLocations));

@@ -4,8 +4,6 @@
 // analytics.jsonl.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <fstream>
 #include <optional>
 #include <string>
@@ -14,36 +12,15 @@
 #include <nlohmann/json.hpp>
 
 #include "support/test_world.h"
+#include "support/user_files.h"
 
 namespace {
 
+using testing_support::analytics_names;
 using testing_support::run_game;
+using testing_support::store_int;
+using testing_support::stored_int;
 using testing_support::TempDir;
-
-std::vector<std::string> analytics_names(const std::filesystem::path& file) {
-    std::vector<std::string> names;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-        names.push_back(nlohmann::json::parse(line).at("name").get<std::string>());
-    return names;
-}
-
-// One stored int as the sqlite3 tool would read it; nullopt when the key was never written.
-std::optional<int> stored_int(const std::filesystem::path& db, const std::string& key) {
-    sqlite3* h = nullptr;
-    std::optional<int> value;
-    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, "SELECT value FROM prefs WHERE key = ? AND kind = 'int'", -1, &st,
-                               nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(st) == SQLITE_ROW) value = sqlite3_column_int(st, 0);
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(h);
-    return value;
-}
 
 std::string script_file(const TempDir& dir, const std::string& name, const std::string& text) {
     std::ofstream(dir / name) << text;

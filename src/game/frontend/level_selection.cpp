@@ -7,21 +7,11 @@
 #include "engine/world.h"
 #include "game/services/custom_analytics.h"
 #include "game/state/keys.h"
+#include "game/state/screen_helpers.h"
 
 namespace game {
 
 namespace {
-
-// A decimal number as the game writes it; false for anything else.
-bool parse_int(std::string_view text, std::int32_t& out) {
-    const char* end = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && p == end && !text.empty();
-}
-
-void show(engine::GameObject* o, bool on) {
-    if (o) o->set_active(on);
-}
 
 // The selected location as stored; a damaged value falls back to the first location so the
 // grid still has keys to read.

@@ -7,17 +7,12 @@
 #include "game/services/custom_analytics.h"
 #include "game/services/rewarded_ad_load.h"
 #include "game/state/keys.h"
+#include "game/state/screen_helpers.h"
 #include "platform/analytics.h"
 
 namespace game {
 
-namespace {
-
-void show(engine::GameObject* panel, bool on) {
-    if (panel) panel->set_active(on);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // --- lifecycle
 

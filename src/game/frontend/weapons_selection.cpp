@@ -8,20 +8,11 @@
 #include "game/services/custom_analytics.h"
 #include "game/services/rewarded_ad_load.h"
 #include "game/state/keys.h"
+#include "game/state/screen_helpers.h"
 
 namespace game {
 
 namespace {
-
-bool parse_int(std::string_view text, std::int32_t& out) {
-    const char* end = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && p == end && !text.empty();
-}
-
-void show(engine::GameObject* o, bool on) {
-    if (o) o->set_active(on);
-}
 
 template <typename T>
 T* at(const std::vector<T*>& v, std::int32_t i) {

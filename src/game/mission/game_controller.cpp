@@ -5,6 +5,7 @@
 #include "game/frontend/level_selection.h"
 #include "game/services/custom_analytics.h"
 #include "game/state/keys.h"
+#include "game/state/screen_helpers.h"
 #include "kit/player_health.h"
 
 namespace game {
@@ -12,12 +13,6 @@ namespace game {
 namespace {
 constexpr engine::Colour kPureRed{1, 0, 0, 1};
 
-void set_text(engine::Text* t, const std::string& s) {
-    if (t) t->text = s;
-}
-void show(engine::GameObject* panel, bool on) {
-    if (panel) panel->set_active(on);
-}
 }  // namespace
 
 void Game_Controller::set_time_scale(float scale) {
