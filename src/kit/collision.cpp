@@ -197,4 +197,19 @@ float CollisionWorld::ground_height(glm::vec3 at, float fallback) const {
     return std::isfinite(best) ? best : fallback;
 }
 
+Box world_bounds(const glm::mat4& m, glm::vec3 lo, glm::vec3 hi) {
+    glm::vec3 a(std::numeric_limits<float>::max()), b(-std::numeric_limits<float>::max());
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec4 c{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z,
+                          1.0f};
+        const glm::vec3 w = glm::vec3(m * c);
+        a = glm::min(a, w);
+        b = glm::max(b, w);
+    }
+    Box box;
+    box.min = a;
+    box.max = b;
+    return box;
+}
+
 }  // namespace kit

@@ -36,6 +36,9 @@ struct RayHit {
     engine::GameObject* owner = nullptr;
 };
 
+// The upright box that holds the box lo..hi after `m` (turned, scaled, moved).
+Box world_bounds(const glm::mat4& m, glm::vec3 lo, glm::vec3 hi);
+
 class CollisionWorld {
 public:
     int add_box(const Box& b);                               // returns its index

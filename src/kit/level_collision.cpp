@@ -32,19 +32,7 @@ int LevelCollision::add_solid(const engine::GameObject& object, std::uint32_t la
 }
 
 Box bounds_of_unit_box(const engine::GameObject& object) {
-    const glm::mat4 m = object.transform.world_matrix();
-    glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
-    for (int i = 0; i < 8; ++i) {
-        const glm::vec4 corner{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f,
-                               (i & 4) ? 0.5f : -0.5f, 1.0f};
-        const glm::vec3 w = glm::vec3(m * corner);
-        lo = glm::min(lo, w);
-        hi = glm::max(hi, w);
-    }
-    Box b;
-    b.min = lo;
-    b.max = hi;
-    return b;
+    return world_bounds(object.transform.world_matrix(), glm::vec3(-0.5f), glm::vec3(0.5f));
 }
 
 }  // namespace kit

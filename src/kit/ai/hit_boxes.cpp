@@ -11,17 +11,7 @@ namespace kit {
 Box HitBoxes::world_box(glm::vec3 lo, glm::vec3 hi, BodyPart part) const {
     // Corners through the character's transform: a turned character keeps an upright box that
     // holds it whichever way it faces.
-    const glm::mat4 m = transform().world_matrix();
-    glm::vec3 a(std::numeric_limits<float>::max()), b(-std::numeric_limits<float>::max());
-    for (int i = 0; i < 8; ++i) {
-        const glm::vec4 c{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z, 1};
-        const glm::vec3 w = glm::vec3(m * c);
-        a = glm::min(a, w);
-        b = glm::max(b, w);
-    }
-    Box box;
-    box.min = a;
-    box.max = b;
+    Box box = world_bounds(transform().world_matrix(), lo, hi);
     box.owner = &game_object();
     box.layers = kCharacterLayer;
     box.part = part;
