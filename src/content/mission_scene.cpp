@@ -63,7 +63,7 @@ GameObject& screen_panel(Scene& s, GameObject& canvas, const std::string& name,
 Text& enemy_total(Scene& s, GameObject& panel, const std::string& name) {
     ui::text(s, panel, name + "Caption", "Enemies", Anchor::top, {-40, 130}, {220, 44}, 30,
              TextAlign::right);
-    return ui::text(s, panel, name, "0", Anchor::top, {90, 130}, {120, 44}, 34, TextAlign::left);
+    return ui::text(s, panel, name, "0", Anchor::top, {140, 130}, {120, 44}, 34, TextAlign::left);
 }
 
 // The bottom row of an outcome or pause panel: buttons named as the controller expects.
