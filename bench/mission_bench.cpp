@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "content/level_data.h"
 #include "content/scenes.h"
 #include "engine/backend/headless/headless_platform.h"
 #include "engine/log.h"
@@ -26,6 +27,7 @@ struct Fight {
 
     explicit Fight(const char* location) {
         engine::log::set_quiet(true);
+        content::set_asset_dir(ZB_ASSET_DIR);
         content::register_scenes(world);
         set(world.prefs(), game::keys::SelectLevel, 300);  // a boss level of the 14-enemy tier
         game::Level_Selection::loadedLevelName = location;
@@ -33,6 +35,8 @@ struct Fight {
         game::Game_Controller::timeCount = 500;
         world.load_scene_now(location);
         engine::Scene& s = *world.scene();
+        if (!s.find("FPS Player"))
+            std::abort();  // the level did not load: no figure is better than a wrong one
         s.find("FPS Player")->get<kit::PlayerHealth>()->invulnerable = true;  // the fight goes on
         if (auto* spawner = s.find_components<game::EnemySpawningManager>().front())
             spawner->SpawningEnemyBoss();
@@ -58,6 +62,7 @@ void BM_NavMeshBuild(benchmark::State& state, const char* location) {
     engine::log::set_quiet(true);
     engine::HeadlessPlatform platform;
     engine::World world(platform);
+    content::set_asset_dir(ZB_ASSET_DIR);
     content::register_scenes(world);
     set(world.prefs(), game::keys::SelectLevel, 1);
     game::Level_Selection::loadedLevelName = location;

@@ -5,6 +5,7 @@
 
 #include "engine/game_object.h"
 #include "engine/scene.h"
+#include "engine/small_sort.h"
 #include "engine/world.h"
 
 namespace engine {
@@ -176,8 +177,8 @@ void UiSystem::canvases(std::vector<Canvas*>& all) const {
                 if (auto* cv = dynamic_cast<Canvas*>(c.get()); cv && cv->enabled())
                     all.push_back(cv);
         }
-        std::stable_sort(all.begin() + std::ptrdiff_t(first), all.end(),
-                         [](Canvas* a, Canvas* b) { return a->sort_order < b->sort_order; });
+        small_stable_sort(all.begin() + std::ptrdiff_t(first), all.end(),
+                          [](Canvas* a, Canvas* b) { return a->sort_order < b->sort_order; });
     }
 }
 

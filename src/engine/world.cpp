@@ -5,6 +5,7 @@
 #include "engine/gui.h"
 #include "engine/log.h"
 #include "engine/render.h"
+#include "engine/small_sort.h"
 
 namespace engine {
 
@@ -209,8 +210,8 @@ void World::draw() {
     draw_.light = scene_ ? scene_->light : DirectionalLight{};
     if (scene_) collect_draws(*scene_);
     collect_draws(*overlay_);
-    std::stable_sort(draw_.cameras.begin(), draw_.cameras.end(),
-                     [](const CameraDraw& a, const CameraDraw& b) { return a.depth < b.depth; });
+    small_stable_sort(draw_.cameras.begin(), draw_.cameras.end(),
+                      [](const CameraDraw& a, const CameraDraw& b) { return a.depth < b.depth; });
     ui_.draw(draw_.screen);
     Gui gui(draw_.screen, input_, screen_size());
     if (scene_) run_on_gui(*scene_, gui);
