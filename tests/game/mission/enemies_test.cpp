@@ -111,6 +111,8 @@ public:
                 }
                 GameObject& start = scene.create("PlayerStart");
                 start.transform.local_position = start_pos(set);
+                start.transform.set_local_euler(
+                    {0, 90.0f * float(set), 0});  // each set faces its own way
                 sp->playerPosition.push_back(&start);
             }
         });
@@ -166,6 +168,12 @@ TEST(EnemySpawning, LevelTable) {
                 EXPECT_EQ(f.index_of(*e), tmpl) << row.level;
             }
             EXPECT_EQ(f.player->transform.position(), start_pos(set)) << row.level;
+            EXPECT_LT(
+                glm::distance(f.player->transform.forward(),
+                              glm::angleAxis(glm::radians(90.0f * float(set)), glm::vec3(0, 1, 0)) *
+                                  glm::vec3(0, 0, -1)),
+                1e-4f)
+                << row.level;  // facing the way its start point faces
             EXPECT_EQ(f.sp->playerP, row.remembers_set ? set : 1) << row.level;
             EXPECT_EQ(f.sp->enemyChange, tmpl) << row.level;
             EXPECT_FLOAT_EQ(Game_Controller::timeCount, row.time_count) << row.level;

@@ -98,9 +98,11 @@ void EnemySpawningManager::awake() {
     }
     if (s >= 0) {
         SpawningEnemy(LevelObjective::levelEnemies, s);
-        if (engine::GameObject* start = at(playerPosition, s); start && player)
+        if (engine::GameObject* start = at(playerPosition, s); start && player) {
+            // The start point's heading too: the player faces into the level from every set.
             player->transform.set_position(start->transform.position());
-        else
+            player->transform.set_rotation(start->transform.rotation());
+        } else
             engine::log::warning("Enemies: [spawn set {}] no player start point, player stays put",
                                  s);
     }
