@@ -130,7 +130,9 @@ void Autoplay::update() {
                               s.find("LevelCompleted") ? "complete" : "failed",
                               world().time().time());
         }
-        if (quit_after_outcome >= 0.0f && now - outcome_since_ >= quit_after_outcome)
+        // A script with lines still to play (a tap on "Menu") keeps the run going.
+        if (quit_after_outcome >= 0.0f && now - outcome_since_ >= quit_after_outcome &&
+            world().input_script_finished())
             world().request_quit();
         return;
     }

@@ -27,8 +27,9 @@ std::string script_file(const TempDir& dir, const std::string& name, const std::
     return (dir / name).string();
 }
 
-// The bot plays the mission (--autoplay) and ends the run a second after the outcome panel.
-// A second launch into the same data directory then goes through the menu again.
+// The bot plays the mission (--autoplay); the script takes "Menu" on the outcome panel and the
+// road ends back on the menu. A second launch into the same data directory goes through the
+// menu again, to the settings and out.
 TEST(FrontendRoad, SplashToAMissionOfDustAndBackToTheMenuLeavesProgressAndEventsInOrder) {
     TempDir dir;
     const auto db = dir / "save.db";
@@ -40,7 +41,9 @@ TEST(FrontendRoad, SplashToAMissionOfDustAndBackToTheMenuLeavesProgressAndEvents
                                        "at 7.5 tap Next        # the store after 1.5 s\n"
                                        "at 12.0 tap dust       # selection after 3.5 s\n"
                                        "at 12.5 tap 1\n"
-                                       "at 30.0 tap PlayBtn    # the briefing has typed\n") +
+                                       "at 30.0 tap PlayBtn    # the briefing has typed\n"
+                                       "at 120.0 tap Menu      # on the outcome panel\n"
+                                       "at 126.0 quit\n") +
                            " --frames 30000",
                        out),
               0)
@@ -60,6 +63,7 @@ TEST(FrontendRoad, SplashToAMissionOfDustAndBackToTheMenuLeavesProgressAndEvents
         expected.push_back(name);
     expected.push_back(won ? "level_completed_Level__My_Scene_Dust__1_LevelCompleted!"
                            : "level_failed_Level__My_Scene_Dust__1_LevelFailed!");
+    expected.push_back("Game_Start_MainMenu");  // "Menu" on the outcome panel: back on the menu
     EXPECT_EQ(analytics_names(dir / "analytics.jsonl"), expected);
 
     struct Row {
@@ -74,7 +78,7 @@ TEST(FrontendRoad, SplashToAMissionOfDustAndBackToTheMenuLeavesProgressAndEvents
            {"music_first", 1},
            {"sound", 1},
            {"music", 1},
-           {"Instr", 1},  // handed over to the store, not back on the menu yet
+           {"Instr", 0},  // back on the menu
            {"isScene_Selected", 1},
            {"SelectLevel", 1}});
     if (won) {
