@@ -17,8 +17,7 @@ void register_scenes(engine::World& world) {
     world.register_scene(game::kMainMenuScene, [](engine::Scene& s) { build_menu_scene(s); });
     for (const char* location : game::kLocations) {
         std::string name = location;
-        world.register_scene(
-            name, [name](engine::Scene& s) { build_location_scene(s, name); });
+        world.register_scene(name, [name](engine::Scene& s) { build_location_scene(s, name); });
     }
 }
 

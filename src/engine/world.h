@@ -24,7 +24,6 @@
 #include "engine/time.h"
 #include "engine/ui.h"
 
-
 namespace engine {
 
 class Gui;

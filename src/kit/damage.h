@@ -14,7 +14,7 @@ enum class BodyPart { body, head, legs };
 
 struct DamageInfo {
     float amount = 0.0f;
-    glm::vec3 direction{0.0f};          // of the attack, normalised
+    glm::vec3 direction{0.0f};  // of the attack, normalised
     glm::vec3 attacker_position{0.0f};
     engine::GameObject* attacker = nullptr;
     bool from_player = false;

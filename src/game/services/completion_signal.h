@@ -25,7 +25,8 @@ public:
     std::size_t size() const { return callbacks_.size(); }
     void raise() {
         auto snapshot = callbacks_;
-        for (auto& e : snapshot) e.fn();
+        for (auto& e : snapshot)
+            e.fn();
     }
     void clear() { callbacks_.clear(); }
 
