@@ -158,6 +158,19 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options, std:
         return nullptr;
     }
     p->video_started_ = true;
+    // A display server that is busy can miss one connection (seen with Xvfb on a loaded machine):
+    // ask it again a few times before falling back to no window at all.
+    for (int attempt = 0; attempt < 3 && asked_for.empty(); ++attempt) {
+        const char* current = SDL_GetCurrentVideoDriver();
+        if (!current || std::string_view(current) != "offscreen") break;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Delay(200);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            p->video_started_ = false;
+            error = SDL_GetError();
+            return nullptr;
+        }
+    }
     const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if (driver == "dummy") {
         error = "the dummy video driver has no OpenGL";
