@@ -101,6 +101,9 @@ TEST_F(WindowScene, FingerAndMouseClickBothPressTheButton) {
     EXPECT_EQ(logs.count("TestButton pressed 1 time"), 1);
 
     glm::vec2 c = button_rect().centre();
+    // The display's own pointer moves the mouse touch too: put it where the click will be.
+    SDL_WarpMouseInWindow(SDL_GL_GetCurrentWindow(), int(c.x), int(c.y));
+    frames(3);
     SDL_Event m{};
     m.type = SDL_MOUSEBUTTONDOWN;
     m.button.windowID = e.tfinger.windowID;
