@@ -97,7 +97,7 @@ bool display_available() {
         const char* driver = SDL_GetCurrentVideoDriver();
         return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!start_display_video()) return false;
     const char* driver = SDL_GetCurrentVideoDriver();
     // Neither of these shows anything to a player.
     const bool ok =

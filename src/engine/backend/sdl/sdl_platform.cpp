@@ -136,6 +136,20 @@ int engine_button(Uint8 sdl_button) {
 
 }  // namespace
 
+bool start_display_video() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    if (requested && *requested) return true;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const char* current = SDL_GetCurrentVideoDriver();
+        if (!current || std::string_view(current) != "offscreen") return true;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Delay(200);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    }
+    return true;
+}
+
 std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options, std::string& error) {
     if (options.size.x <= 0 || options.size.y <= 0) {
         error = "bad window size " + std::to_string(options.size.x) + "x" +
@@ -153,24 +167,11 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options, std:
     // Android's back button arrives as a key instead of closing the app.
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     std::unique_ptr<SdlPlatform> p(new SdlPlatform());
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!start_display_video()) {
         error = SDL_GetError();
         return nullptr;
     }
     p->video_started_ = true;
-    // A display server that is busy can miss one connection (seen with Xvfb on a loaded machine):
-    // ask it again a few times before falling back to no window at all.
-    for (int attempt = 0; attempt < 3 && asked_for.empty(); ++attempt) {
-        const char* current = SDL_GetCurrentVideoDriver();
-        if (!current || std::string_view(current) != "offscreen") break;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        SDL_Delay(200);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            p->video_started_ = false;
-            error = SDL_GetError();
-            return nullptr;
-        }
-    }
     const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if (driver == "dummy") {
         error = "the dummy video driver has no OpenGL";

@@ -16,6 +16,11 @@
 
 namespace engine {
 
+// Starts SDL's video. A display server that is busy can miss one connection (seen with Xvfb on a
+// loaded machine), and SDL then falls back to its invisible offscreen driver: unless a driver was
+// asked for by name, ask the display again a few times first. False when video cannot start.
+bool start_display_video();
+
 class SdlPlatform final : public Platform {
 public:
     // Null with the reason in `error` when there is no display or no OpenGL.
