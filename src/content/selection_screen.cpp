@@ -101,24 +101,6 @@ Colour ground(const std::string& scene_name) {
                int((c & 255) * 4 / 10));
 }
 
-// Wires panels that the menu may build after this one: looked up once the scene is complete.
-class SelectionLinks : public Component {
-public:
-    Level_Selection* selection = nullptr;
-    void awake() override { link(); }
-    void start() override {
-        link();
-        if (!selection->menuObj)
-            log::warning("Selection: [wiring] no '{}' in scene '{}', Back only closes the panel",
-                         kMenuPanelName, scene().name());
-    }
-
-private:
-    void link() {
-        if (!selection->menuObj) selection->menuObj = scene().find_any(kMenuPanelName);
-    }
-};
-
 }  // namespace
 
 Level_Selection& build_selection_panel(Scene& s, GameObject& canvas) {
@@ -195,7 +177,8 @@ Level_Selection& build_selection_panel(Scene& s, GameObject& canvas) {
     ls.loading = &loading;
 
     GameObject& links = s.create(std::string(kSelectionPanelName) + "Links", &canvas);
-    links.add<SelectionLinks>().selection = &ls;
+    links.add<ui::PanelLinks>().links = {
+        {&ls.menuObj, kMenuPanelName, "Selection", "Back only closes the panel"}};
 
     panel.set_active(false);
     return ls;

@@ -181,28 +181,6 @@ GameObject& dialog(Scene& s, GameObject& parent, const std::string& name, const 
     return dim;
 }
 
-// Wires the panels that the menu may build after the store: looked up once the scene is complete.
-class StoreLinks : public Component {
-public:
-    Weapons_Selection* store = nullptr;
-    void awake() override { link(); }
-    void start() override {
-        link();
-        if (!store->mainMenu)
-            log::warning("Store: [wiring] no '{}' in scene '{}', Back only closes the store",
-                         kMenuPanelName, scene().name());
-        if (!store->levelSelection)
-            log::warning("Store: [wiring] no '{}' in scene '{}', Next only closes the store",
-                         kSelectionPanelName, scene().name());
-    }
-
-private:
-    void link() {
-        if (!store->mainMenu) store->mainMenu = scene().find_any(kMenuPanelName);
-        if (!store->levelSelection) store->levelSelection = scene().find_any(kSelectionPanelName);
-    }
-};
-
 }  // namespace
 
 Weapons_Selection& build_store_panel(Scene& s, GameObject& canvas) {
@@ -381,7 +359,9 @@ Weapons_Selection& build_store_panel(Scene& s, GameObject& canvas) {
     ws.Loading = &loading;
 
     GameObject& links = s.create(std::string(kStorePanelName) + "Links", &canvas);
-    links.add<StoreLinks>().store = &ws;
+    links.add<ui::PanelLinks>().links = {
+        {&ws.mainMenu, kMenuPanelName, "Store", "Back only closes the store"},
+        {&ws.levelSelection, kSelectionPanelName, "Store", "Next only closes the store"}};
 
     panel.set_active(false);
     return ws;

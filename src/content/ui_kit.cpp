@@ -1,5 +1,6 @@
 #include "content/ui_kit.h"
 
+#include "engine/log.h"
 #include "engine/scene.h"
 
 namespace content::ui {
@@ -65,6 +66,19 @@ Button& button(Scene& s, GameObject& parent, const std::string& name, const std:
         t.bold = true;
     }
     return b;
+}
+
+void PanelLinks::fill() {
+    for (Link& l : links)
+        if (!*l.slot) *l.slot = scene().find_any(l.panel);
+}
+
+void PanelLinks::start() {
+    fill();
+    for (const Link& l : links)
+        if (!*l.slot)
+            log::warning("{}: [wiring] no '{}' in scene '{}', {}", l.screen, l.panel,
+                         scene().name(), l.consequence);
 }
 
 }  // namespace content::ui

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/geometry.h"
 #include "engine/ui.h"
@@ -38,5 +39,24 @@ engine::Button& button(engine::Scene& s, engine::GameObject& parent, const std::
                        engine::Colour colour = kButtonColour);
 engine::Image& image(engine::Scene& s, engine::GameObject& parent, const std::string& name,
                      engine::Anchor anchor, glm::vec2 pos, glm::vec2 size, engine::Colour colour);
+
+// Fills references to panels that another builder may make later in the same scene: by name as
+// the scene wakes and again at its start, with one warning for each that is still missing.
+class PanelLinks : public engine::Component {
+public:
+    struct Link {
+        engine::GameObject** slot;
+        std::string panel;        // object name of the panel
+        std::string screen;       // who is asking, for the warning ("Store")
+        std::string consequence;  // what the player gets without it ("Back only closes the store")
+    };
+    std::vector<Link> links;
+
+    void awake() override { fill(); }
+    void start() override;
+
+private:
+    void fill();
+};
 
 }  // namespace content::ui

@@ -11,6 +11,7 @@
 #include "content/mission_rewards_screen.h"
 #include "game/services/rewarded_ad_load.h"
 #include "platform/ad_network.h"
+#include "support/ad_support.h"
 #include "support/mission_fixture.h"
 
 using namespace game;
@@ -23,14 +24,6 @@ CompletionSignal* const kSignals[] = {&RewardedAdLoad::onRewardedVideoAdComplete
                                       &RewardedAdLoad::onRewardedVideoAdCompletedEvent4,
                                       &RewardedAdLoad::onRewardedVideoAdCompletedEvent5};
 
-content::AdServicesSettings quick() {
-    content::AdServicesSettings s;
-    s.network.load_seconds = 0.5;
-    s.network.video_seconds = 2.0;
-    s.network.skip_after_seconds = 1.0;
-    return s;
-}
-
 class MissionRewardsTest : public ::testing::Test {
 protected:
     MissionRewardsTest() { clear_signals(); }
@@ -42,7 +35,7 @@ protected:
 
     // A mission of `setup` with the ad services of the run and the mission's rewards; the
     // objective is dismissed and the first video has loaded.
-    void play(MissionSetup setup, content::AdServicesSettings ads = quick(),
+    void play(MissionSetup setup, content::AdServicesSettings ads = testing_support::quick_ads(),
               bool dismiss_objective = true) {
         m = std::make_unique<MissionFixture>(setup);
         content::install_ad_services(m->t.world, ads);
@@ -135,7 +128,7 @@ TEST_F(MissionRewardsTest, NoOfferForALostMission) {
 }
 
 TEST_F(MissionRewardsTest, NoOfferWhileTheObjectiveIsUp) {
-    play({.level = 2}, quick(), /*dismiss_objective=*/false);
+    play({.level = 2}, testing_support::quick_ads(), /*dismiss_objective=*/false);
     m->player().hit_points = 25;
     m->t.step_seconds(1);
     EXPECT_FALSE(m->shown("HealthRewardedPanel"));
@@ -144,7 +137,7 @@ TEST_F(MissionRewardsTest, NoOfferWhileTheObjectiveIsUp) {
 }
 
 TEST_F(MissionRewardsTest, WithNoVideoReadyTheDialogSaysSoAndNothingIsGranted) {
-    content::AdServicesSettings ads = quick();
+    content::AdServicesSettings ads = testing_support::quick_ads();
     ads.network.never_ready = true;
     play({.level = 2}, ads);
     m->player().hit_points = 25;

@@ -10,6 +10,7 @@
 #include "game/services/ads_script.h"
 #include "game/state/keys.h"
 #include "platform/ad_network.h"
+#include "support/ad_support.h"
 #include "support/test_world.h"
 
 using namespace game;
@@ -24,14 +25,6 @@ CompletionSignal* const kSignals[] = {&RewardedAdLoad::onRewardedVideoAdComplete
                                       &RewardedAdLoad::onRewardedVideoAdCompletedEvent4,
                                       &RewardedAdLoad::onRewardedVideoAdCompletedEvent5};
 
-content::AdServicesSettings quick() {
-    content::AdServicesSettings s;
-    s.network.load_seconds = 0.5;
-    s.network.video_seconds = 2.0;
-    s.network.skip_after_seconds = 1.0;
-    return s;
-}
-
 class RewardedVideo : public ::testing::Test {
 protected:
     RewardedVideo() {
@@ -43,7 +36,7 @@ protected:
             s->clear();
     }
 
-    void install(content::AdServicesSettings settings = quick()) {
+    void install(content::AdServicesSettings settings = testing_support::quick_ads()) {
         t.load("Menu", [](engine::Scene&) {});
         content::install_ad_services(t.world, settings);
         ads = RewardedAdLoad::current();
@@ -83,7 +76,7 @@ TEST_F(RewardedVideo, FirstStartSeedsTheBuiltInIdAndEveryStartReadsTheStore) {
 TEST_F(RewardedVideo, ALaterStartUsesTheIdTheRemoteSettingsStored) {
     set(t.world.prefs(), keys::start, 1);
     set(t.world.prefs(), keys::OrvexId, "4410021");
-    content::AdServicesSettings s = quick();
+    content::AdServicesSettings s = testing_support::quick_ads();
     s.test_mode = true;
     install(s);
     EXPECT_EQ(get(t.world.prefs(), keys::OrvexId), "4410021");
@@ -106,7 +99,7 @@ TEST_F(RewardedVideo, LivesThroughSceneChangesAndIsInstalledOnce) {
     t.world.register_scene("Other", [](engine::Scene&) {});
     t.world.load_scene("Other");
     t.step();
-    content::install_ad_services(t.world, quick());
+    content::install_ad_services(t.world, testing_support::quick_ads());
     EXPECT_EQ(RewardedAdLoad::current(), ads);
     EXPECT_EQ(t.world.overlay().find_components<RewardedAdLoad>().size(), 1u);
     EXPECT_EQ(t.world.overlay().find_components<platform::AdNetwork>().size(), 1u);
@@ -170,7 +163,7 @@ TEST_F(RewardedVideo, ASkippedVideoGrantsNothingAndSaysNothing) {
 }
 
 TEST_F(RewardedVideo, AFailedVideoWarnsAndGrantsNothing) {
-    content::AdServicesSettings s = quick();
+    content::AdServicesSettings s = testing_support::quick_ads();
     s.network.fail = true;
     install(s);
     record_all();
@@ -213,7 +206,7 @@ TEST_F(RewardedVideo, ARefusedRequestStillSetsTheIdThatALaterShowPays) {
 }
 
 TEST_F(RewardedVideo, ShowWithoutAReadyVideoFailsThroughTheNetwork) {
-    content::AdServicesSettings s = quick();
+    content::AdServicesSettings s = testing_support::quick_ads();
     s.network.never_ready = true;
     install(s);
     record_all();
@@ -227,7 +220,7 @@ TEST_F(RewardedVideo, ShowWithoutAReadyVideoFailsThroughTheNetwork) {
 }
 
 TEST_F(RewardedVideo, ARequestMadeInsideSignalOneIsDispatchedInTheSameReport) {
-    content::AdServicesSettings s = quick();
+    content::AdServicesSettings s = testing_support::quick_ads();
     s.network.load_seconds = 0;  // the next video is there as soon as the first one closes
     install(s);
     record_all();
