@@ -31,7 +31,12 @@ protected:
         world_->register_scene("EngineTest", content::build_engine_test_scene);
         world_->load_scene_now("EngineTest");
         world_->on_drawn = [this](Renderer& r) { r.read_pixels(width_, height_, pixels_); };
-        frames(5);
+        // Let the display finish mapping and focusing the window first: a focus change that
+        // arrives mid-press cancels the touch, as it must when a phone app leaves the screen.
+        for (int i = 0; i < 30; ++i) {
+            frames(1);
+            SDL_Delay(10);
+        }
     }
     void TearDown() override {
         world_.reset();
