@@ -5,6 +5,8 @@
 #include <numbers>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "content/selection_screen.h"
 #include "content/store_screen.h"
 #include "content/ui_kit.h"
@@ -13,9 +15,13 @@
 #include "engine/scene.h"
 #include "engine/world.h"
 #include "game/frontend/graphic_ignore_raycast.h"
+#include "game/frontend/level_selection.h"
 #include "game/frontend/menu_controller.h"
 #include "game/frontend/panel_fade.h"
 #include "game/frontend/sound_controller.h"
+#include "game/frontend/weapons_selection.h"
+#include "game/services/rewarded_ad_load.h"
+#include "game/state/names.h"
 
 namespace content {
 
@@ -47,35 +53,6 @@ TextureId coin_sprite(World& world) {
     return world.textures().put("menu_coin", n, n, std::move(rgba));
 }
 
-Text& label_of(Button& b) {
-    return *b.game_object().find_child(b.game_object().name + "Label")->get<Text>();
-}
-
-// A full-screen shade that blocks the screen behind it and settles to half opacity, holding a
-// framed box. The shade is the dialog: showing or hiding it shows or hides everything.
-GameObject& dialog(Scene& s, GameObject& canvas, const std::string& name, glm::vec2 size,
-                   GameObject*& box) {
-    GameObject& shade =
-        ui::panel(s, canvas, name, Anchor::stretch, {0, 0}, {0, 0}, rgb(0, 0, 0, 220));
-    shade.add<game::PanelFadeIn>();
-    box = &ui::panel(s, shade, name + "Box", Anchor::centre, {0, 0}, size, rgb(30, 40, 54, 245));
-    shade.set_active(false);
-    return shade;
-}
-
-GameObject& message_dialog(Scene& s, GameObject& canvas, const std::string& name,
-                           const std::string& title, const std::string& line,
-                           const std::string& button, std::function<void()> on_close) {
-    GameObject* box = nullptr;
-    GameObject& d = dialog(s, canvas, name, {660, 330}, box);
-    Text& t = ui::text(s, *box, name + "Title", title, Anchor::top, {0, 30}, {600, 60}, 44);
-    t.bold = true;
-    t.colour = ui::kAccent;
-    ui::text(s, *box, name + "Text", line, Anchor::top, {0, 110}, {600, 60}, 32);
-    ui::button(s, *box, button, "OK", Anchor::bottom, {0, -30}, {240, 84}, std::move(on_close));
-    return d;
-}
-
 // One switch row: caption on the left, an OFF box on the right that the ON mark covers.
 Toggle& switch_row(Scene& s, GameObject& box, const std::string& name, const std::string& caption,
                    float y) {
@@ -96,11 +73,14 @@ Toggle& switch_row(Scene& s, GameObject& box, const std::string& name, const std
     return toggle;
 }
 
-// The panels built by their own screens; the menu only hands over to the store.
+// The store and selection panels are built by their own screens, each given the panels its
+// buttons lead to; the menu only hands over to the store.
 void build_store_and_selection(Scene& s, GameObject& canvas, Menu_Controller& mc) {
-    build_store_panel(s, canvas);
-    mc.WeaponStore = s.find_any(kStorePanelName);
-    build_selection_panel(s, canvas);
+    GameObject& menu = mc.game_object();
+    game::Level_Selection& selection = build_selection_panel(s, canvas, menu);
+    game::Weapons_Selection& store =
+        build_store_panel(s, canvas, {.mainMenu = menu, .levelSelection = selection.game_object()});
+    mc.WeaponStore = &store.game_object();
 }
 
 void build_main_panel(Scene& s, GameObject& panel, Menu_Controller& mc) {
@@ -125,7 +105,7 @@ void build_main_panel(Scene& s, GameObject& panel, Menu_Controller& mc) {
 
     Button& play =
         ui::button(s, panel, "Play", "PLAY", Anchor::centre, {0, -20}, {420, 120}, go("Play"));
-    label_of(play).font_size = 54;
+    ui::label_of(play).font_size = 54;
     ui::button(s, panel, "Store", "STORE", Anchor::centre, {-115, 110}, {210, 90}, go("Store"));
     ui::button(s, panel, "Training", "TRAINING", Anchor::centre, {115, 110}, {210, 90},
                go("Training"));
@@ -152,8 +132,8 @@ void build_main_panel(Scene& s, GameObject& panel, Menu_Controller& mc) {
                               TextAlign::left);
     mc.TotalCoins->bold = true;
     ui::button(
-        s, panel, "WatchVideo", "WATCH +500", Anchor::top_right, {-24, 120}, {300, 80},
-        [&mc] { mc.WatchCoinsVideo(); }, kVideoGreen);
+        s, panel, "WatchVideo", fmt::format("WATCH +{}", game::rewarded_video::kCoinsGrant),
+        Anchor::top_right, {-24, 120}, {300, 80}, [&mc] { mc.WatchCoinsVideo(); }, kVideoGreen);
 }
 
 }  // namespace
@@ -205,15 +185,15 @@ Menu_Controller& build_menu_scene(Scene& s) {
 
     GameObject& canvas = ui::canvas(s, "MenuCanvas");
 
-    GameObject& panel =
-        ui::panel(s, canvas, kMenuPanelName, Anchor::stretch, {0, 0}, {0, 0}, kBackground);
+    GameObject& panel = ui::panel(s, canvas, game::names::MainMenuPanel, Anchor::stretch, {0, 0},
+                                  {0, 0}, kBackground);
     auto& mc = panel.add<Menu_Controller>();
     build_main_panel(s, panel, mc);
 
     build_store_and_selection(s, canvas, mc);
 
-    GameObject* box = nullptr;
-    GameObject& settings = dialog(s, canvas, "SettingPanel", {640, 440}, box);
+    const ui::Dialog settings = ui::dialog(s, canvas, "SettingPanel", {640, 440});
+    GameObject* box = &settings.box;
     Text& st = ui::text(s, *box, "SettingTitle", "SETTINGS", Anchor::top, {0, 24}, {560, 64}, 48);
     st.bold = true;
     st.colour = ui::kAccent;
@@ -221,9 +201,10 @@ Menu_Controller& build_menu_scene(Scene& s) {
     Toggle& sound = switch_row(s, *box, "SoundToggle", "Sound", 220);
     ui::button(s, *box, "SettingClose", "CLOSE", Anchor::bottom, {0, -30}, {240, 84},
                [&mc] { mc.BtnController("SettingClose"); });
-    mc.settingPanel = &settings;
+    mc.settingPanel = &settings.shade;
 
-    GameObject& exit = dialog(s, canvas, "ExitPanel", {620, 320}, box);
+    const ui::Dialog exit = ui::dialog(s, canvas, "ExitPanel", {620, 320});
+    box = &exit.box;
     Text& et =
         ui::text(s, *box, "ExitTitle", "LEAVE ZONE BREACH?", Anchor::top, {0, 40}, {580, 64}, 42);
     et.bold = true;
@@ -233,21 +214,18 @@ Menu_Controller& build_menu_scene(Scene& s) {
         kExitRed);
     ui::button(s, *box, "ExitBack", "NO", Anchor::bottom_right, {-40, -30}, {240, 84},
                [&mc] { mc.ExitBack(); });
-    mc.ExitPanel = &exit;
+    mc.ExitPanel = &exit.shade;
 
     mc.gos_VideoNotAvaiable =
-        &message_dialog(s, canvas, "VideoNotAvailablePanel", "NO VIDEO",
-                        "No video is available right now. Try again later.", "VideoNotShowClose",
-                        [&mc] { mc.VideoNotShowClose(); });
-    mc.gos_Cong = &message_dialog(s, canvas, "CongratulationPanel", "CONGRATULATIONS!",
-                                  "500 coins have been added.", "CloseDialogue",
-                                  [&mc] { mc.CloseDialogue(); });
+        &ui::message_dialog(s, canvas, game::names::VideoNotAvailablePanel, "NO VIDEO",
+                            "No video is available right now. Try again later.",
+                            "VideoNotShowClose", [&mc] { mc.VideoNotShowClose(); });
+    mc.gos_Cong = &ui::message_dialog(
+        s, canvas, "CongratulationPanel", "CONGRATULATIONS!",
+        fmt::format("{} coins have been added.", game::rewarded_video::kCoinsGrant),
+        "CloseDialogue", [&mc] { mc.CloseDialogue(); });
 
-    GameObject& loading =
-        ui::panel(s, canvas, "LevelLoadingPanel", Anchor::stretch, {0, 0}, {0, 0}, rgb(6, 8, 12));
-    ui::text(s, loading, "LevelLoadingText", "Loading...", Anchor::centre, {0, 0}, {600, 80}, 48);
-    loading.set_active(false);
-    mc.levelloading = &loading;
+    mc.levelloading = &ui::loading_cover(s, canvas, "LevelLoadingPanel", "LevelLoadingText");
 
     // The menu comes up out of black; the cover never takes a touch.
     GameObject& cover = s.create("MenuFadeCover", &canvas);

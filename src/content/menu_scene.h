@@ -15,8 +15,6 @@ class Menu_Controller;
 
 namespace content {
 
-inline constexpr const char* kMenuPanelName = "MainMenuPanel";
-
 // Builds the whole scene; returns the menu's controller.
 game::Menu_Controller& build_menu_scene(engine::Scene& scene);
 

@@ -8,6 +8,7 @@
 #include "engine/scene.h"
 #include "game/mission/game_controller.h"
 #include "game/mission/mission_rewards.h"
+#include "game/state/names.h"
 
 namespace content {
 
@@ -17,9 +18,10 @@ namespace {
 
 constexpr int kRewardsCanvasOrder = 11;  // just above the mission screens
 
-// Replaces what the button did with `fn`; a button missing from the scene is one warning.
-Button* rewire(Scene& s, const char* name, std::function<void()> fn) {
-    GameObject* o = s.find_any(name);
+// Replaces what the button under `panel` did with `fn`; a button missing from the panel is one
+// warning.
+Button* rewire(GameObject* panel, const char* name, std::function<void()> fn) {
+    GameObject* o = panel ? panel->find_child(name) : nullptr;
     Button* b = o ? o->get<Button>() : nullptr;
     if (!b) {
         log::warning("Mission: [rewards] no button \"{}\" in the scene; that offer stays unwired",
@@ -42,30 +44,23 @@ game::MissionRewards& add_mission_rewards(Scene& s, game::Game_Controller& gc) {
     for (GameObject* offer : {gc.HealthRewardedPanel, gc.TimeRewardedPanel})
         if (offer) offer->set_parent(&canvas);
 
-    GameObject& dialog =
-        ui::panel(s, canvas, "VideoNotAvailablePanel", Anchor::centre, {0, 0}, {640, 300});
-    Text& title = ui::text(s, dialog, "VideoNotAvailableTitle", "VIDEO NOT AVAILABLE", Anchor::top,
-                           {0, 28}, {600, 50}, 36);
-    title.colour = ui::kAccent;
-    title.bold = true;
-    ui::text(s, dialog, "VideoNotAvailableText",
-             "No video is ready right now. Please try again later.", Anchor::centre, {0, -16},
-             {600, 60}, 28);
-    dialog.set_active(false);
-
     GameObject& holder = s.create("MissionRewards");
     auto& rewards = holder.add<game::MissionRewards>();
     rewards.controller = &gc;
     rewards.offerShade = &shade;
-    rewards.videoNotAvailablePanel = &dialog;
-    ui::button(s, dialog, "VideoNotAvailableOk", "OK", Anchor::bottom, {0, -28}, {220, 80},
-               [&rewards] { rewards.CloseVideoNotAvailable(); });
+    rewards.videoNotAvailablePanel = &ui::message_dialog(
+        s, canvas, game::names::VideoNotAvailablePanel, "VIDEO NOT AVAILABLE",
+        "No video is ready right now. Please try again later.", "VideoNotAvailableOk",
+        [&rewards] { rewards.CloseVideoNotAvailable(); });
 
-    rewire(s, "WatchVideoHealth", [&rewards] { rewards.WatchVideoHealth(); });
-    rewire(s, "NoThanksHealth", [&rewards] { rewards.NoThanks(); });
-    rewire(s, "WatchVideoTime", [&rewards] { rewards.WatchVideoTime(); });
-    rewire(s, "NoThanksTime", [&rewards] { rewards.NoThanks(); });
-    rewards.doubleCoinsButton = rewire(s, "DoubleCoins", [&rewards] { rewards.DoubleCoins(); });
+    namespace names = game::names;
+    rewire(gc.HealthRewardedPanel, names::WatchVideoHealth,
+           [&rewards] { rewards.WatchVideoHealth(); });
+    rewire(gc.HealthRewardedPanel, names::NoThanksHealth, [&rewards] { rewards.NoThanks(); });
+    rewire(gc.TimeRewardedPanel, names::WatchVideoTime, [&rewards] { rewards.WatchVideoTime(); });
+    rewire(gc.TimeRewardedPanel, names::NoThanksTime, [&rewards] { rewards.NoThanks(); });
+    rewards.doubleCoinsButton =
+        rewire(gc.MissionCompletePanel, names::DoubleCoins, [&rewards] { rewards.DoubleCoins(); });
     return rewards;
 }
 

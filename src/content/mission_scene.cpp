@@ -1,6 +1,8 @@
 // Sections: helpers; the boss's arrival effect and warning; the location's colours; the mission
 // screens; the level (geometry, collision, navigation, spawn data, sound); the whole scene; the
 // location as the game opens it.
+#include <fmt/format.h>
+
 #include "content/mission_scene.h"
 
 #include <algorithm>
@@ -21,8 +23,11 @@
 #include "game/mission/enemies/enemy_template.h"
 #include "game/mission/game_controller.h"
 #include "game/mission/kit_hooks/player_hooks.h"
+#include "game/mission/mission_screens.h"
 #include "game/mission/timer.h"
+#include "game/services/rewarded_ad_load.h"
 #include "game/state/keys.h"
+#include "game/state/names.h"
 #include "kit/fps_player.h"
 #include "kit/level_collision.h"
 #include "kit/nav/nav_mesh_surface.h"
@@ -37,10 +42,6 @@ using game::Game_Controller;
 namespace {
 
 // --- helpers
-
-Colour hex(unsigned rgb) {
-    return engine::rgb(int(rgb >> 16 & 255), int(rgb >> 8 & 255), int(rgb & 255));
-}
 
 // A heading that turns right as it grows (as the player's does) into a rotation about up.
 glm::quat yaw_rotation(float degrees) {
@@ -77,6 +78,23 @@ void button_row(Scene& s, GameObject& panel, Game_Controller& gc,
                    [&gc, n] { gc.BtnController(n); });
         x += w + gap;
     }
+}
+
+// A rewarded-continue offer: its question and the watch and no-thanks buttons.
+struct OfferButton {
+    const char* name;
+    std::function<void()> on_click;
+};
+GameObject& offer_panel(Scene& s, GameObject& canvas, const char* name, const char* text_name,
+                        const std::string& question, OfferButton watch, OfferButton no_thanks) {
+    GameObject& offer = ui::panel(s, canvas, name, Anchor::centre, {0, 0}, {620, 300});
+    ui::text(s, offer, text_name, question, Anchor::top, {0, 40}, {580, 60}, 34);
+    ui::button(s, offer, watch.name, "WATCH", Anchor::bottom_left, {40, -30}, {240, 80},
+               std::move(watch.on_click));
+    ui::button(s, offer, no_thanks.name, "NO THANKS", Anchor::bottom_right, {-40, -30}, {240, 80},
+               std::move(no_thanks.on_click), ui::kButtonDark);
+    offer.set_active(false);
+    return offer;
 }
 
 // --- the boss's arrival effect and warning
@@ -183,58 +201,55 @@ MissionLook mission_look(const std::string& scene_name) {
 // --- the mission screens
 
 void build_mission_screens(Scene& s, Game_Controller& gc) {
+    namespace names = game::names;
     GameObject& canvas = ui::canvas(s, "MissionCanvas", 10);
 
     // HUD: shown when the objective is dismissed.
-    GameObject& hud = ui::group(s, canvas, "GamePlayPanel", Anchor::stretch, {0, 0}, {0, 0});
+    GameObject& hud = ui::group(s, canvas, names::GamePlayPanel, Anchor::stretch, {0, 0}, {0, 0});
     ui::button(
-        s, hud, "Pause", "II", Anchor::top_right, {-20, 20}, {84, 84},
-        [&gc] { gc.BtnController("Pause"); }, ui::kButtonDark);
+        s, hud, names::Pause, "II", Anchor::top_right, {-20, 20}, {84, 84},
+        [&gc] { gc.BtnController(names::Pause); }, ui::kButtonDark);
     ui::image(s, hud, "EnemiesBack", Anchor::top, {0, 20}, {200, 60}, rgb(0, 0, 0, 140));
-    gc.enemiesText = &ui::text(s, hud, "EnemiesText", "0/0", Anchor::top, {0, 20}, {200, 60}, 36);
+    Text& enemies = ui::text(s, hud, "EnemiesText", "0/0", Anchor::top, {0, 20}, {200, 60}, 36);
     ui::image(s, hud, "HealthBack", Anchor::top_left, {20, 28}, {320, 30}, rgb(0, 0, 0, 160));
-    gc.healthImage =
-        &ui::image(s, hud, "HealthBar", Anchor::top_left, {24, 32}, {312, 22}, rgb(60, 200, 80));
-    gc.healthImage->fill = Image::Fill::horizontal;
+    Image& health_bar =
+        ui::image(s, hud, "HealthBar", Anchor::top_left, {24, 32}, {312, 22}, rgb(60, 200, 80));
+    health_bar.fill = Image::Fill::horizontal;
     ui::button(
         s, hud, "HealthPack", "+", Anchor::left, {20, 40}, {96, 96}, [&gc] { gc.MoreHealthAdd(); },
         rgb(170, 40, 40));
-    gc.healthText = &ui::text(s, hud, "HealthCount", "0", Anchor::left, {124, 40}, {80, 50}, 32,
-                              TextAlign::left);
+    Text& health_packs = ui::text(s, hud, "HealthCount", "0", Anchor::left, {124, 40}, {80, 50}, 32,
+                                  TextAlign::left);
     ui::image(s, hud, "GrenadeIcon", Anchor::left, {32, 150}, {72, 72}, rgb(70, 90, 60));
-    gc.grenadeAmmo = &ui::text(s, hud, "GrenadeCount", "0", Anchor::left, {124, 150}, {80, 50}, 32,
-                               TextAlign::left);
+    Text& grenades = ui::text(s, hud, "GrenadeCount", "0", Anchor::left, {124, 150}, {80, 50}, 32,
+                              TextAlign::left);
     hud.set_active(false);
-    gc.GamePlayPanel = &hud;
 
     // Objective: up when the scene opens; its text is typed by the controller.
     GameObject& objective =
-        ui::panel(s, canvas, "ObjectivePanel", Anchor::centre, {0, -40}, {760, 300});
+        ui::panel(s, canvas, names::ObjectivePanel, Anchor::centre, {0, -40}, {760, 300});
     ui::text(s, objective, "ObjectiveTitle", "OBJECTIVE", Anchor::top, {0, 20}, {600, 50}, 36)
         .colour = ui::kAccent;
-    gc.objectiveText =
-        &ui::text(s, objective, "ObjectiveText", "", Anchor::centre, {0, -10}, {700, 80}, 44);
-    ui::button(s, objective, "Start", "START", Anchor::bottom, {0, -24}, {240, 80},
-               [&gc] { gc.BtnController("Start"); });
-    gc.ObjectivePanel = &objective;
+    Text& objective_text =
+        ui::text(s, objective, "ObjectiveText", "", Anchor::centre, {0, -10}, {700, 80}, 44);
+    ui::button(s, objective, names::Start, "START", Anchor::bottom, {0, -24}, {240, 80},
+               [&gc] { gc.BtnController(names::Start); });
 
-    GameObject& paused = screen_panel(s, canvas, "LevelPaused", "PAUSED");
-    gc.objectivePauseText = &enemy_total(s, paused, "PauseEnemies");
-    button_row(s, paused, gc, {"Resume", "Restart", "Menu"});
-    gc.PausePanel = &paused;
+    GameObject& paused = screen_panel(s, canvas, names::PausePanel, "PAUSED");
+    Text& pause_total = enemy_total(s, paused, "PauseEnemies");
+    button_row(s, paused, gc, {names::Resume, names::Restart, names::Menu});
 
-    GameObject& failed = screen_panel(s, canvas, "LevelFailed", "MISSION FAILED", rgb(235, 70, 60));
-    gc.objectiveFailText = &enemy_total(s, failed, "FailEnemies");
-    button_row(s, failed, gc, {"Restart", "Menu"});
-    gc.GameOverPanel = &failed;
+    GameObject& failed =
+        screen_panel(s, canvas, names::GameOverPanel, "MISSION FAILED", rgb(235, 70, 60));
+    Text& fail_total = enemy_total(s, failed, "FailEnemies");
+    button_row(s, failed, gc, {names::Restart, names::Menu});
 
-    GameObject& complete = screen_panel(s, canvas, "LevelCompleted", "MISSION COMPLETE");
-    gc.objectiveSuccessText = &enemy_total(s, complete, "SuccessEnemies");
-    button_row(s, complete, gc, {"Next", "Restart", "Menu"});
+    GameObject& complete = screen_panel(s, canvas, names::MissionCompletePanel, "MISSION COMPLETE");
+    Text& success_total = enemy_total(s, complete, "SuccessEnemies");
+    button_row(s, complete, gc, {names::Next, names::Restart, names::Menu});
     ui::button(
-        s, complete, "DoubleCoins", "x2 COINS", Anchor::right, {-40, 0}, {220, 84},
-        [&gc] { gc.BtnController("DoubleCoins"); }, rgb(60, 150, 60));
-    gc.MissionCompletePanel = &complete;
+        s, complete, names::DoubleCoins, "x2 COINS", Anchor::right, {-40, 0}, {220, 84},
+        [&gc] { gc.BtnController(names::DoubleCoins); }, rgb(60, 150, 60));
 
     // Summary: over either outcome panel, between its title and its buttons.
     GameObject& summary = ui::panel(s, canvas, "MissionSummary", Anchor::centre, {0, 10},
@@ -242,67 +257,73 @@ void build_mission_screens(Scene& s, Game_Controller& gc) {
     const struct {
         const char* caption;
         const char* name;
-        engine::Text* Game_Controller::*field;
-    } rows[] = {{"Mission bonus", "MissionBonus", &Game_Controller::missionBonusText},
-                {"Time bonus", "TimeBonus", &Game_Controller::timeBonusText},
-                {"Kill points", "KillPointBonus", &Game_Controller::killPointBonusText},
-                {"Total", "TotalScore", &Game_Controller::totalScoreText},
-                {"With double coins", "DoubleScore", &Game_Controller::doubleScoreText}};
+    } rows[] = {{"Mission bonus", "MissionBonus"},
+                {"Time bonus", "TimeBonus"},
+                {"Kill points", "KillPointBonus"},
+                {"Total", "TotalScore"},
+                {"With double coins", "DoubleScore"}};
+    std::vector<Text*> figures;
     float y = 24;
     for (const auto& row : rows) {
         ui::text(s, summary, std::string(row.name) + "Caption", row.caption, Anchor::top_left,
                  {30, y}, {320, 46}, 30, TextAlign::left);
-        gc.*row.field = &ui::text(s, summary, row.name, "0", Anchor::top_right, {-30, y}, {180, 46},
-                                  32, TextAlign::right);
+        figures.push_back(&ui::text(s, summary, row.name, "0", Anchor::top_right, {-30, y},
+                                    {180, 46}, 32, TextAlign::right));
         y += 52;
     }
     summary.set_active(false);
-    gc.MissionSummaryPanel = &summary;
 
-    GameObject& health_offer =
-        ui::panel(s, canvas, "HealthRewardedPanel", Anchor::centre, {0, 0}, {620, 300});
-    ui::text(s, health_offer, "HealthOfferText", "Watch a video for +50 health?", Anchor::top,
-             {0, 40}, {580, 60}, 34);
-    ui::button(s, health_offer, "WatchVideoHealth", "WATCH", Anchor::bottom_left, {40, -30},
-               {240, 80}, [&gc] { gc.WatchVideoHealth(); });
-    ui::button(
-        s, health_offer, "NoThanksHealth", "NO THANKS", Anchor::bottom_right, {-40, -30}, {240, 80},
-        [&gc] { gc.VideoNotWatch(); }, ui::kButtonDark);
-    health_offer.set_active(false);
-    gc.HealthRewardedPanel = &health_offer;
-
-    GameObject& time_offer =
-        ui::panel(s, canvas, "TimeRewardedPanel", Anchor::centre, {0, 0}, {620, 300});
-    ui::text(s, time_offer, "TimeOfferText", "Watch a video for 40 s more time?", Anchor::top,
-             {0, 40}, {580, 60}, 34);
-    ui::button(s, time_offer, "WatchVideoTime", "WATCH", Anchor::bottom_left, {40, -30}, {240, 80},
-               [&gc] { gc.WatchVideoTime(); });
-    ui::button(
-        s, time_offer, "NoThanksTime", "NO THANKS", Anchor::bottom_right, {-40, -30}, {240, 80},
-        [&gc] { gc.VideoNotWatch(); }, ui::kButtonDark);
-    time_offer.set_active(false);
-    gc.TimeRewardedPanel = &time_offer;
+    GameObject& health_offer = offer_panel(
+        s, canvas, names::HealthRewardedPanel, "HealthOfferText",
+        fmt::format("Watch a video for +{} health?", int(game::rewarded_video::kHealthGrant)),
+        {names::WatchVideoHealth, [&gc] { gc.WatchVideoHealth(); }},
+        {names::NoThanksHealth, [&gc] { gc.VideoNotWatch(); }});
+    GameObject& time_offer = offer_panel(
+        s, canvas, names::TimeRewardedPanel, "TimeOfferText",
+        fmt::format("Watch a video for {} s more time?", int(game::rewarded_video::kTimeGrant)),
+        {names::WatchVideoTime, [&gc] { gc.WatchVideoTime(); }},
+        {names::NoThanksTime, [&gc] { gc.VideoNotWatch(); }});
 
     GameObject& kill_points = ui::group(s, canvas, "KillPoints", Anchor::top, {0, 150}, {240, 70});
-    gc.killPointText =
-        &ui::text(s, kill_points, "KillPointText", "+0", Anchor::stretch, {0, 0}, {0, 0}, 54);
-    gc.killPointText->colour = ui::kAccent;
-    gc.killPointText->bold = true;
+    Text& kill_point_text =
+        ui::text(s, kill_points, "KillPointText", "+0", Anchor::stretch, {0, 0}, {0, 0}, 54);
+    kill_point_text.colour = ui::kAccent;
+    kill_point_text.bold = true;
     kill_points.set_active(false);
-    gc.killPoints = &kill_points;
 
-    GameObject& loading =
-        ui::panel(s, canvas, "LoadingPanel", Anchor::stretch, {0, 0}, {0, 0}, rgb(6, 8, 12));
-    ui::text(s, loading, "LoadingText", "Loading...", Anchor::centre, {0, 0}, {600, 80}, 48);
-    loading.set_active(false);
-    gc.loadingPanel = &loading;
+    GameObject& loading = ui::loading_cover(s, canvas, "LoadingPanel", "LoadingText");
 
-    GameObject& sounds = s.create("MissionSounds");
-    gc.btnSound = &sounds.add<AudioSource>();
-    gc.btnSound->clip = clips::click();
-    GameObject& typing = s.create("TypeSound");
-    gc.typeSound = &typing.add<AudioSource>();
-    gc.typeSound->clip = clips::typing_tick();
+    auto& click = s.create("MissionSounds").add<AudioSource>();
+    click.clip = clips::click();
+    auto& typing = s.create("TypeSound").add<AudioSource>();
+    typing.clip = clips::typing_tick();
+
+    gc.bind({.loadingPanel = loading,
+             .GamePlayPanel = hud,
+             .ObjectivePanel = objective,
+             .PausePanel = paused,
+             .GameOverPanel = failed,
+             .MissionCompletePanel = complete,
+             .MissionSummaryPanel = summary,
+             .HealthRewardedPanel = health_offer,
+             .TimeRewardedPanel = time_offer,
+             .killPoints = kill_points,
+             .objectiveText = objective_text,
+             .objectivePauseText = pause_total,
+             .objectiveSuccessText = success_total,
+             .objectiveFailText = fail_total,
+             .missionBonusText = *figures[0],
+             .timeBonusText = *figures[1],
+             .totalScoreText = *figures[3],
+             .killPointBonusText = *figures[2],
+             .doubleScoreText = *figures[4],
+             .enemiesText = enemies,
+             .killPointText = kill_point_text,
+             .healthImage = health_bar,
+             .healthText = health_packs,
+             .grenadeAmmo = grenades,
+             .btnSound = click,
+             .typeSound = typing});
 }
 
 // --- the level
@@ -444,13 +465,13 @@ LevelSound build_sound(Scene& s, const LevelData& level) {
 
 // The bare yard's stand-in player: health and a camera, nothing that reads input.
 GameObject& build_bare_player(Scene& s, const MissionLook& look) {
-    GameObject& player = s.create("FPS Player");
+    GameObject& player = s.create(game::names::Player);
     player.tag = "Player";
     player.transform.local_position = {0, 0, 20};
     player.add<kit::PlayerHealth>();
     GameObject& eye = s.create("Main Camera", &player);
     eye.transform.local_position = {0, 1.7f, 0};
-    eye.add<Camera>().clear_colour = hex(look.sky_rgb);
+    eye.add<Camera>().clear_colour = ui::hex(look.sky_rgb);
     return player;
 }
 
@@ -520,7 +541,7 @@ void build_yard(Scene& s, const MissionLook& look) {
     ground.transform.local_scale = {120, 1, 120};
     auto& g = ground.add<MeshRenderer>();
     g.mesh = MeshKind::plane;
-    g.colour = hex(look.ground_rgb);
+    g.colour = ui::hex(look.ground_rgb);
     for (int i = 0; i < 4; ++i) {
         GameObject& wall = s.create("Wall" + std::to_string(i));
         bool along_x = i % 2 == 0;
@@ -528,7 +549,7 @@ void build_yard(Scene& s, const MissionLook& look) {
         wall.transform.local_position =
             along_x ? glm::vec3(0, 2, side * 40) : glm::vec3(side * 40, 2, 0);
         wall.transform.local_scale = along_x ? glm::vec3(80, 4, 1) : glm::vec3(1, 4, 80);
-        wall.add<MeshRenderer>().colour = hex(look.wall_rgb);
+        wall.add<MeshRenderer>().colour = ui::hex(look.wall_rgb);
     }
 }
 
@@ -564,7 +585,7 @@ Game_Controller& build_mission_scene(Scene& s, const MissionLook& look) {
         build_bare_player(s, look);
     }
 
-    GameObject& controller = s.create("GameController");
+    GameObject& controller = s.create(game::names::GameController);
     auto& gc = controller.add<Game_Controller>();
     controller.add<game::Timer>();
     build_mission_screens(s, gc);

@@ -12,6 +12,7 @@
 #include "engine/world.h"
 #include "game/frontend/level_selection.h"
 #include "game/state/keys.h"
+#include "game/state/names.h"
 
 namespace content {
 
@@ -20,35 +21,8 @@ using game::Level_Selection;
 
 namespace {
 
-constexpr const char* kMenuPanelName = "MainMenuPanel";
 constexpr const char* kLocationTitles[] = {"INDUSTRIAL", "DUST", "DESERT", "CITY", "SNOW", "AZTEC"};
 constexpr int kLevelColumns = 5, kLevelRows = 3;
-
-// A small RGBA picture drawn in code.
-struct Pixels {
-    int w, h;
-    std::vector<std::uint8_t> rgba;
-    Pixels(int width, int height) : w(width), h(height), rgba(std::size_t(width * height * 4), 0) {}
-    void rect(int x0, int y0, int rw, int rh, Colour c) {
-        for (int y = std::max(0, y0); y < std::min(h, y0 + rh); ++y)
-            for (int x = std::max(0, x0); x < std::min(w, x0 + rw); ++x) {
-                std::uint8_t* p = &rgba[std::size_t((y * w + x) * 4)];
-                p[0] = std::uint8_t(c.r * 255);
-                p[1] = std::uint8_t(c.g * 255);
-                p[2] = std::uint8_t(c.b * 255);
-                p[3] = std::uint8_t(c.a * 255);
-            }
-    }
-    void frame(int t, Colour c) {
-        rect(0, 0, w, t, c);
-        rect(0, h - t, w, t, c);
-        rect(0, 0, t, h, c);
-        rect(w - t, 0, t, h, c);
-    }
-    TextureId put(Textures& textures, const char* name) {
-        return textures.put(name, w, h, std::move(rgba));
-    }
-};
 
 struct Sprites {
     TextureId location_off, location_on, level_open, level_current, lock;
@@ -57,32 +31,32 @@ struct Sprites {
 Sprites make_sprites(Textures& tx) {
     Sprites s{};
     {
-        Pixels p(48, 32);
+        ui::Pixels p(48, 32);
         p.frame(1, rgb(120, 132, 150, 200));
         s.location_off = p.put(tx, "selection_location_off");
     }
     {
-        Pixels p(48, 32);
+        ui::Pixels p(48, 32);
         p.rect(0, 24, 48, 8, rgb(250, 200, 60, 110));  // a lit strip under the name
         p.frame(3, ui::kAccent);
         s.location_on = p.put(tx, "selection_location_on");
     }
     {
-        Pixels p(40, 28);
+        ui::Pixels p(40, 28);
         p.rect(0, 0, 40, 28, rgb(40, 56, 78));
         p.rect(0, 0, 40, 4, rgb(64, 84, 110));
         p.frame(2, rgb(110, 130, 160));
         s.level_open = p.put(tx, "selection_level_open");
     }
     {
-        Pixels p(40, 28);
+        ui::Pixels p(40, 28);
         p.rect(0, 0, 40, 28, ui::kButtonColour);
         p.rect(0, 0, 40, 4, rgb(232, 156, 60));
         p.frame(3, ui::kAccent);
         s.level_current = p.put(tx, "selection_level_current");
     }
     {
-        Pixels p(16, 20);
+        ui::Pixels p(16, 20);
         const Colour steel = rgb(210, 214, 220);
         p.rect(4, 1, 8, 2, steel);  // shackle
         p.rect(3, 2, 2, 7, steel);
@@ -95,7 +69,7 @@ Sprites make_sprites(Textures& tx) {
 }
 
 Colour ground(const std::string& scene_name) {
-    unsigned c = mission_look(scene_name).ground_rgb;
+    const unsigned c = mission_look(scene_name).ground_rgb;
     // Darkened so the white names read on every location.
     return rgb(int((c >> 16 & 255) * 4 / 10), int((c >> 8 & 255) * 4 / 10),
                int((c & 255) * 4 / 10));
@@ -103,13 +77,14 @@ Colour ground(const std::string& scene_name) {
 
 }  // namespace
 
-Level_Selection& build_selection_panel(Scene& s, GameObject& canvas) {
+Level_Selection& build_selection_panel(Scene& s, GameObject& canvas, GameObject& menu) {
     const Sprites sprites = make_sprites(s.world().textures());
 
-    GameObject& panel = ui::panel(s, canvas, kSelectionPanelName, Anchor::stretch, {0, 0}, {0, 0},
-                                  rgb(12, 17, 24, 250));
+    GameObject& panel = ui::panel(s, canvas, game::names::LevelSelectionPanel, Anchor::stretch,
+                                  {0, 0}, {0, 0}, rgb(12, 17, 24, 250));
     auto& ls = panel.add<Level_Selection>();
     ls.levelObj = &panel;
+    ls.menuObj = &menu;
     ls.sceneButtonSelect = {sprites.location_off, sprites.location_on};
     ls.curlevelSprite = {sprites.level_open, sprites.level_current};
 
@@ -130,7 +105,7 @@ Level_Selection& build_selection_panel(Scene& s, GameObject& canvas) {
         Button& b = ui::button(
             s, panel, name, kLocationTitles[i], Anchor::top, {x, 112}, {loc_w, 112},
             [&ls, name] { ls.BtnController(name); }, ground(game::kLocations[i]));
-        b.game_object().find_child(name + "Label")->get<Text>()->font_size = 28;
+        ui::label_of(b).font_size = 28;
         Image& highlight = ui::image(s, b.game_object(), name + "Selected", Anchor::stretch, {0, 0},
                                      {0, 0}, Colour{1.0f});
         highlight.sprite = sprites.location_off;
@@ -154,7 +129,7 @@ Level_Selection& build_selection_panel(Scene& s, GameObject& canvas) {
             {cell_w, cell_h}, [&ls, position] { ls.BtnLevelController(position); }, Colour{1.0f});
         b.game_object().get<Image>()->sprite = sprites.level_open;
         ls.de_scene_level.push_back(&b);
-        ls.de__level_number.push_back(b.game_object().find_child(name + "Label")->get<Text>());
+        ls.de__level_number.push_back(&ui::label_of(b));
     }
     const float pager_y = grid_top + row_step + cell_h / 2 - 65;
     ui::button(
@@ -169,16 +144,7 @@ Level_Selection& build_selection_panel(Scene& s, GameObject& canvas) {
     ls.btnSound->clip = clips::click();
 
     // Loading cover, above everything else on the panel: it also keeps a second level press out.
-    GameObject& loading =
-        ui::panel(s, panel, "SelectionLoading", Anchor::stretch, {0, 0}, {0, 0}, rgb(6, 8, 12));
-    ui::text(s, loading, "SelectionLoadingText", "Loading...", Anchor::centre, {0, 0}, {600, 80},
-             48);
-    loading.set_active(false);
-    ls.loading = &loading;
-
-    GameObject& links = s.create(std::string(kSelectionPanelName) + "Links", &canvas);
-    links.add<ui::PanelLinks>().links = {
-        {&ls.menuObj, kMenuPanelName, "Selection", "Back only closes the panel"}};
+    ls.loading = &ui::loading_cover(s, panel, "SelectionLoading", "SelectionLoadingText");
 
     panel.set_active(false);
     return ls;

@@ -13,10 +13,9 @@ class Level_Selection;
 
 namespace content {
 
-inline constexpr const char* kSelectionPanelName = "LevelSelectionPanel";
-
 // Creates the inactive full-screen panel "LevelSelectionPanel" under `canvas`. Its back buttons
-// return to the scene's "MainMenuPanel" (looked up when pressed, so it may be built later).
-game::Level_Selection& build_selection_panel(engine::Scene& s, engine::GameObject& canvas);
+// return to `menu`, the screen it was opened from.
+game::Level_Selection& build_selection_panel(engine::Scene& s, engine::GameObject& canvas,
+                                             engine::GameObject& menu);
 
 }  // namespace content

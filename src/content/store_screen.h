@@ -13,11 +13,14 @@ class Weapons_Selection;
 
 namespace content {
 
-inline constexpr const char* kStorePanelName = "StorePanel";
+// Where the store's buttons lead.
+struct StoreExits {
+    engine::GameObject& mainMenu;        // "Back"
+    engine::GameObject& levelSelection;  // "Next", after the loading cover
+};
 
-// Creates the inactive full-screen panel "StorePanel" under `canvas`. "Next" hands over to the
-// scene's "LevelSelectionPanel" and "Back" to its "MainMenuPanel"; both are looked up when first
-// needed, so the menu may build them before or after the store.
-game::Weapons_Selection& build_store_panel(engine::Scene& s, engine::GameObject& canvas);
+// Creates the inactive full-screen panel "StorePanel" under `canvas`.
+game::Weapons_Selection& build_store_panel(engine::Scene& s, engine::GameObject& canvas,
+                                           const StoreExits& exits);
 
 }  // namespace content

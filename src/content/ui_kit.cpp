@@ -1,7 +1,9 @@
 #include "content/ui_kit.h"
 
-#include "engine/log.h"
+#include <algorithm>
+
 #include "engine/scene.h"
+#include "game/frontend/panel_fade.h"
 
 namespace content::ui {
 
@@ -68,17 +70,70 @@ Button& button(Scene& s, GameObject& parent, const std::string& name, const std:
     return b;
 }
 
-void PanelLinks::fill() {
-    for (Link& l : links)
-        if (!*l.slot) *l.slot = scene().find_any(l.panel);
+Text& label_of(Button& b) {
+    return *b.game_object().find_child(b.game_object().name + "Label")->get<Text>();
 }
 
-void PanelLinks::start() {
-    fill();
-    for (const Link& l : links)
-        if (!*l.slot)
-            log::warning("{}: [wiring] no '{}' in scene '{}', {}", l.screen, l.panel,
-                         scene().name(), l.consequence);
+Dialog dialog(Scene& s, GameObject& parent, const std::string& name, glm::vec2 size) {
+    GameObject& shade = panel(s, parent, name, Anchor::stretch, {0, 0}, {0, 0}, rgb(0, 0, 0, 220));
+    shade.add<game::PanelFadeIn>();
+    GameObject& box =
+        panel(s, shade, name + "Box", Anchor::centre, {0, 0}, size, rgb(30, 40, 54, 245));
+    shade.set_active(false);
+    return {shade, box};
+}
+
+GameObject& message_dialog(Scene& s, GameObject& parent, const std::string& name,
+                           const std::string& title, const std::string& line,
+                           const std::string& button_name, std::function<void()> on_close) {
+    const Dialog d = dialog(s, parent, name, {660, 330});
+    Text& t = text(s, d.box, name + "Title", title, Anchor::top, {0, 30}, {600, 60}, 44);
+    t.bold = true;
+    t.colour = kAccent;
+    text(s, d.box, name + "Text", line, Anchor::top, {0, 110}, {600, 60}, 32);
+    button(s, d.box, button_name, "OK", Anchor::bottom, {0, -30}, {240, 84}, std::move(on_close));
+    return d.shade;
+}
+
+GameObject& loading_cover(Scene& s, GameObject& parent, const std::string& name,
+                          const std::string& text_name) {
+    GameObject& cover = panel(s, parent, name, Anchor::stretch, {0, 0}, {0, 0}, rgb(6, 8, 12));
+    text(s, cover, text_name, "Loading...", Anchor::centre, {0, 0}, {600, 80}, 48);
+    cover.set_active(false);
+    return cover;
+}
+
+// --- pictures drawn in code
+
+Pixels::Pixels(int width, int height)
+    : w(width), h(height), rgba(std::size_t(width * height * 4), 0) {}
+
+void Pixels::rect(int x0, int y0, int rw, int rh, Colour c) {
+    for (int y = std::max(0, y0); y < std::min(h, y0 + rh); ++y)
+        for (int x = std::max(0, x0); x < std::min(w, x0 + rw); ++x) {
+            std::uint8_t* p = &rgba[std::size_t((y * w + x) * 4)];
+            p[0] = std::uint8_t(c.r * 255);
+            p[1] = std::uint8_t(c.g * 255);
+            p[2] = std::uint8_t(c.b * 255);
+            p[3] = std::uint8_t(c.a * 255);
+        }
+}
+
+void Pixels::disc(int cx, int cy, int r, Colour c) {
+    for (int y = cy - r; y <= cy + r; ++y)
+        for (int x = cx - r; x <= cx + r; ++x)
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) rect(x, y, 1, 1, c);
+}
+
+void Pixels::frame(int t, Colour c) {
+    rect(0, 0, w, t, c);
+    rect(0, h - t, w, t, c);
+    rect(0, 0, t, h, c);
+    rect(w - t, 0, t, h, c);
+}
+
+TextureId Pixels::put(Textures& textures, const std::string& name) {
+    return textures.put(name, w, h, std::move(rgba));
 }
 
 }  // namespace content::ui

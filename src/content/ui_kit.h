@@ -1,12 +1,14 @@
-// The game's look for screens: panels, buttons and texts made the same way on every screen.
-// Sizes are canvas units of the 1280 x 720 landscape reference.
+// The game's look for screens: panels, buttons, texts, dialogs and small pictures drawn in code,
+// made the same way on every screen. Sizes are canvas units of the 1280 x 720 landscape reference.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/geometry.h"
+#include "engine/textures.h"
 #include "engine/ui.h"
 
 namespace engine {
@@ -21,6 +23,22 @@ inline constexpr engine::Colour kButtonColour = engine::rgb(196, 120, 28);
 inline constexpr engine::Colour kButtonDark = engine::rgb(52, 66, 84);
 inline constexpr engine::Colour kTextColour = engine::rgb(240, 240, 232);
 inline constexpr engine::Colour kAccent = engine::rgb(250, 200, 60);
+
+// A colour written as 0xRRGGBB.
+constexpr engine::Colour hex(unsigned rgb) {
+    return engine::rgb(int(rgb >> 16 & 255), int(rgb >> 8 & 255), int(rgb & 255));
+}
+
+// A small RGBA picture drawn in code, then put into the texture table under a name.
+struct Pixels {
+    int w, h;
+    std::vector<std::uint8_t> rgba;
+    Pixels(int width, int height);
+    void rect(int x0, int y0, int rw, int rh, engine::Colour c);
+    void disc(int cx, int cy, int r, engine::Colour c);
+    void frame(int t, engine::Colour c);  // a border `t` pixels wide
+    engine::TextureId put(engine::Textures& textures, const std::string& name);
+};
 
 engine::GameObject& canvas(engine::Scene& s, const std::string& name, int sort_order = 0);
 // A plain area that lays out children and catches no touch.
@@ -40,23 +58,29 @@ engine::Button& button(engine::Scene& s, engine::GameObject& parent, const std::
 engine::Image& image(engine::Scene& s, engine::GameObject& parent, const std::string& name,
                      engine::Anchor anchor, glm::vec2 pos, glm::vec2 size, engine::Colour colour);
 
-// Fills references to panels that another builder may make later in the same scene: by name as
-// the scene wakes and again at its start, with one warning for each that is still missing.
-class PanelLinks : public engine::Component {
-public:
-    struct Link {
-        engine::GameObject** slot;
-        std::string panel;        // object name of the panel
-        std::string screen;       // who is asking, for the warning ("Store")
-        std::string consequence;  // what the player gets without it ("Back only closes the store")
-    };
-    std::vector<Link> links;
+// The label child that `button` gave a button.
+engine::Text& label_of(engine::Button& b);
 
-    void awake() override { fill(); }
-    void start() override;
-
-private:
-    void fill();
+// A dialog: a full-screen shade that blocks the screen behind it and settles to half opacity,
+// holding a framed box of `size`. The shade is the dialog (named `name`, hidden until shown);
+// the box is named `name` + "Box".
+struct Dialog {
+    engine::GameObject& shade;
+    engine::GameObject& box;
 };
+Dialog dialog(engine::Scene& s, engine::GameObject& parent, const std::string& name,
+              glm::vec2 size);
+
+// A message dialog: a title, one line and an "OK" button named `button`, in every screen's
+// one look.
+engine::GameObject& message_dialog(engine::Scene& s, engine::GameObject& parent,
+                                   const std::string& name, const std::string& title,
+                                   const std::string& line, const std::string& button,
+                                   std::function<void()> on_close);
+
+// A full-screen "Loading..." cover named `name` with its text named `text_name`, hidden until
+// shown.
+engine::GameObject& loading_cover(engine::Scene& s, engine::GameObject& parent,
+                                  const std::string& name, const std::string& text_name);
 
 }  // namespace content::ui

@@ -23,7 +23,7 @@ engine::GameObject& build_player(engine::Scene& s, glm::vec3 position,
                                  const PlayerOptions& options) {
     LevelCollision::ensure(s);
 
-    engine::GameObject& player = s.create("FPS Player");
+    engine::GameObject& player = s.create(kPlayerName);
     player.tag = "Player";
     player.transform.local_position = position;
     player.transform.local_rotation =

@@ -16,6 +16,8 @@ class Scene;
 
 namespace kit {
 
+inline constexpr const char* kPlayerName = "FPS Player";
+
 struct PlayerOptions {
     float yaw = 0.0f;             // heading at the start, degrees (0 looks along -Z)
     bool hud = true;              // crosshair, hit mark, scope, read-out texts

@@ -143,12 +143,7 @@ void Menu_Controller::WatchVideo(const std::string&) {
 
 void Menu_Controller::WatchCoinsVideo() {
     WatchVideo(std::to_string(kVideoCoins));
-    RewardedAdLoad* ads = RewardedAdLoad::current();
-    if (!ads || !ads->RewardedReady()) {
-        VideoNotShow();
-        return;
-    }
-    ads->ShowRewardedVideo(kCoinsVideoRequest);
+    if (!RewardedAdLoad::RequestIfReady(kCoinsVideoRequest)) VideoNotShow();
 }
 
 void Menu_Controller::CoinsAdded(bool completed, const std::string&) {

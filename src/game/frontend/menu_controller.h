@@ -12,6 +12,7 @@
 #include "engine/sequence.h"
 #include "engine/ui.h"
 #include "game/services/completion_signal.h"
+#include "game/services/rewarded_ad_load.h"
 
 namespace game {
 
@@ -24,8 +25,8 @@ struct MenuLinks {
 
 class Menu_Controller : public engine::Component {
 public:
-    static constexpr std::int32_t kCoinsVideoRequest = 1;  // rewarded request: +500 coins
-    static constexpr std::int32_t kVideoCoins = 500;
+    static constexpr std::int32_t kCoinsVideoRequest = rewarded_video::kCoins;
+    static constexpr std::int32_t kVideoCoins = rewarded_video::kCoinsGrant;
 
     engine::GameObject* WeaponStore = nullptr;           // the loadout store panel
     engine::GameObject* ExitPanel = nullptr;             // exit confirmation

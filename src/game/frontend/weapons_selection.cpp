@@ -254,12 +254,7 @@ void Weapons_Selection::WatchVideoItem() {
 }
 
 void Weapons_Selection::RequestVideo(std::int32_t request) {
-    RewardedAdLoad* ads = RewardedAdLoad::current();
-    if (!ads || !ads->RewardedReady()) {
-        VideoNotShow();
-        return;
-    }
-    ads->ShowRewardedVideo(request);
+    if (!RewardedAdLoad::RequestIfReady(request)) VideoNotShow();
 }
 
 void Weapons_Selection::CoinsAdded(bool completed, const std::string&) {

@@ -17,6 +17,7 @@
 #include "engine/textures.h"
 #include "engine/ui.h"
 #include "game/services/completion_signal.h"
+#include "game/services/rewarded_ad_load.h"
 
 namespace game {
 
@@ -27,9 +28,9 @@ public:
     // Tab button names, by the tab index stored in "isButton_Selected".
     static constexpr std::array<const char*, 4> kTabs = {"assaults", "snipers", "health", "shop"};
     // Request ids of the store's rewarded videos.
-    static constexpr std::int32_t kCoinsVideo = 1;
-    static constexpr std::int32_t kItemVideo = 2;
-    static constexpr std::int32_t kCoinsReward = 500;
+    static constexpr std::int32_t kCoinsVideo = rewarded_video::kCoins;
+    static constexpr std::int32_t kItemVideo = rewarded_video::kStoreItem;
+    static constexpr std::int32_t kCoinsReward = rewarded_video::kCoinsGrant;
 
     engine::GameObject* mainMenu = nullptr;
     std::vector<engine::GameObject*> selectedMenu;  // content of each tab, by tab index
@@ -72,8 +73,8 @@ public:
     // Rewarded videos: the watch-video controls ask for a video; the grants come back through
     // the completion signals while the store is shown.
     void WatchVideo();
-    void WatchVideoCoins();  // request 1: +500 coins
-    void WatchVideoItem();   // request 2: the item pressed last
+    void WatchVideoCoins();  // the coins video
+    void WatchVideoItem();   // the video for the item pressed last
     void CoinsAdded(bool completed, const std::string& advertiser);
     void adReward();
     void VideoNotShow();

@@ -1,10 +1,14 @@
 #include "game/mission/game_controller.h"
 
+#include "engine/log.h"
 #include "engine/scene.h"
 #include "engine/world.h"
 #include "game/frontend/level_selection.h"
+#include "game/mission/mission_screens.h"
 #include "game/services/custom_analytics.h"
+#include "game/services/rewarded_ad_load.h"
 #include "game/state/keys.h"
+#include "game/state/names.h"
 #include "game/state/screen_helpers.h"
 #include "kit/player_health.h"
 
@@ -19,8 +23,69 @@ void Game_Controller::set_time_scale(float scale) {
     world().time().time_scale = scale;
 }
 
-bool Game_Controller::shown(const char* panel_name) const {
-    return scene().find(panel_name) != nullptr;
+bool Game_Controller::shown(const engine::GameObject* panel) {
+    return panel && panel->active_in_hierarchy();
+}
+
+void Game_Controller::bind(const MissionScreens& screens) {
+    loadingPanel = &screens.loadingPanel;
+    GamePlayPanel = &screens.GamePlayPanel;
+    ObjectivePanel = &screens.ObjectivePanel;
+    PausePanel = &screens.PausePanel;
+    GameOverPanel = &screens.GameOverPanel;
+    MissionCompletePanel = &screens.MissionCompletePanel;
+    MissionSummaryPanel = &screens.MissionSummaryPanel;
+    HealthRewardedPanel = &screens.HealthRewardedPanel;
+    TimeRewardedPanel = &screens.TimeRewardedPanel;
+    killPoints = &screens.killPoints;
+    objectiveText = &screens.objectiveText;
+    objectivePauseText = &screens.objectivePauseText;
+    objectiveSuccessText = &screens.objectiveSuccessText;
+    objectiveFailText = &screens.objectiveFailText;
+    missionBonusText = &screens.missionBonusText;
+    timeBonusText = &screens.timeBonusText;
+    totalScoreText = &screens.totalScoreText;
+    killPointBonusText = &screens.killPointBonusText;
+    doubleScoreText = &screens.doubleScoreText;
+    enemiesText = &screens.enemiesText;
+    killPointText = &screens.killPointText;
+    healthImage = &screens.healthImage;
+    healthText = &screens.healthText;
+    grenadeAmmo = &screens.grenadeAmmo;
+    btnSound = &screens.btnSound;
+    typeSound = &screens.typeSound;
+    bound_ = true;
+}
+
+// The dispatcher asks the panels it holds; their names are what the scene promises others
+// (autoplay, tests), so one that is not there by its name is an error of the scene.
+void Game_Controller::check_screens() const {
+    if (!Player)
+        engine::log::error(
+            "Mission: [screens] no object \"{}\" in scene '{}', no game over and no health "
+            "for this mission",
+            names::Player, scene().name());
+    if (!bound_) {
+        engine::log::error(
+            "Mission: [screens] no screens bound to the controller in scene '{}', the mission "
+            "runs without the panels it was not given",
+            scene().name());
+        return;
+    }
+    const struct {
+        const char* name;
+        const char* what;
+        const engine::GameObject* panel;
+    } named[] = {{names::ObjectivePanel, "objective panel", ObjectivePanel},
+                 {names::PausePanel, "pause panel", PausePanel},
+                 {names::GameOverPanel, "mission-failed panel", GameOverPanel},
+                 {names::MissionCompletePanel, "mission-complete panel", MissionCompletePanel}};
+    for (const auto& n : named)
+        if (scene().find_any(n.name) != n.panel)
+            engine::log::error(
+                "Mission: [screens] no object \"{}\" in scene '{}', the {} wired to the "
+                "controller stands in for it",
+                n.name, scene().name(), n.what);
 }
 
 // --- mission start and typing
@@ -34,8 +99,9 @@ void Game_Controller::start() {
     isMissionCompleteApear = isMissionFailApear = false;
     adRewardHealth = adRewardCoins = adRewardTime = false;
     gameTime = timeCount;
-    Player = scene().find("FPS Player");
+    Player = scene().find(names::Player);
     playerHealth_ = Player ? Player->get<kit::PlayerHealth>() : nullptr;
+    check_screens();
     levelno = get(prefs, keys::SelectLevel);
     set_text(grenadeAmmo, std::to_string(get(prefs, keys::GrenadeEquip)));
     prefs.set_int(keys::health_item(0), 0);
@@ -84,7 +150,7 @@ void Game_Controller::update() {
     }
     if (healthImage) healthImage->fill_amount = healthValue;
 
-    if (playerHealth_ && playerHealth_->hit_points <= 5.0f && !gameOver) {
+    if (playerHealth_ && playerHealth_->hit_points <= kGameOverHitPoints && !gameOver) {
         gameOver = true;
         GameOver();
     }
@@ -106,7 +172,8 @@ void Game_Controller::ButtonClick() {
 
 void Game_Controller::BtnController(const std::string& btnName) {
     // Every block whose panel is shown takes the name; none ends the call.
-    if (btnName == "Pause") {
+    // Without a pause panel nothing could resume play: the press is ignored (start said why).
+    if (btnName == names::Pause && PausePanel) {
         ButtonClick();
         CustomAnalytics::logDesignEvent("Level_ " + Level_Selection::loadedLevelName + "_" +
                                         std::to_string(get(world().prefs(), keys::SelectLevel)) +
@@ -116,53 +183,53 @@ void Game_Controller::BtnController(const std::string& btnName) {
         pause = true;
         set_time_scale(0.0f);
     }
-    if (shown("ObjectivePanel") && btnName == "Start") {
+    if (shown(ObjectivePanel) && btnName == names::Start) {
         set_time_scale(1.0f);
         show(ObjectivePanel, false);
         show(GamePlayPanel, true);
     }
-    if (shown("LevelPaused")) {
-        if (btnName == "Resume") {
+    if (shown(PausePanel)) {
+        if (btnName == names::Resume) {
             ButtonClick();
             pause = false;
             show(GamePlayPanel, true);
             show(PausePanel, false);
             set_time_scale(1.0f);
-        } else if (btnName == "Restart") {
+        } else if (btnName == names::Restart) {
             ButtonClick();
             set_time_scale(1.0f);
             world().load_scene(Level_Selection::loadedLevelName);
-        } else if (btnName == "Menu") {
+        } else if (btnName == names::Menu) {
             ButtonClick();
             set_time_scale(1.0f);
             start_sequence(MainMenuDelayLoading());
         }
     }
-    if (shown("LevelFailed")) {
-        if (btnName == "Restart") {
+    if (shown(GameOverPanel)) {
+        if (btnName == names::Restart) {
             ButtonClick();
             set_time_scale(1.0f);
             start_sequence(RetryDelayLoading());
-        } else if (btnName == "Menu") {
+        } else if (btnName == names::Menu) {
             ButtonClick();
             set_time_scale(1.0f);
             start_sequence(MainMenuDelayLoading());
         }
     }
-    if (shown("LevelCompleted")) {
-        if (btnName == "Next") {
+    if (shown(MissionCompletePanel)) {
+        if (btnName == names::Next) {
             ButtonClick();
             set_time_scale(1.0f);
             start_sequence(NextDelayLoading());
-        } else if (btnName == "Restart") {
+        } else if (btnName == names::Restart) {
             ButtonClick();
             set_time_scale(1.0f);
             start_sequence(RetryDelayLoading());
-        } else if (btnName == "Menu") {
+        } else if (btnName == names::Menu) {
             ButtonClick();
             set_time_scale(1.0f);
             start_sequence(MainMenuDelayLoading());
-        } else if (btnName == "DoubleCoins") {
+        } else if (btnName == names::DoubleCoins) {
             adRewardCoins = true;
             adRewardHealth = adRewardTime = false;
         }
@@ -362,7 +429,7 @@ void Game_Controller::VideoNotWatch() {
 
 void Game_Controller::MoreHealthReward(bool completed, const std::string&) {
     if (!completed) return;
-    if (playerHealth_) playerHealth_->heal(50.0f);
+    if (playerHealth_) playerHealth_->heal(rewarded_video::kHealthGrant);
     start_sequence(WaitHealthAdsClose());
 }
 
@@ -377,7 +444,7 @@ engine::Sequence Game_Controller::WaitHealthAdsClose() {
 void Game_Controller::MoreTimeReward(bool completed, const std::string&) {
     if (!completed) return;
     show(TimeRewardedPanel, false);
-    gameTime += 40.0f;
+    gameTime += rewarded_video::kTimeGrant;
     adRewardTime = false;
 }
 

@@ -22,6 +22,8 @@ class PlayerHealth;
 
 namespace game {
 
+struct MissionScreens;
+
 class Game_Controller : public engine::Component {
 public:
     // --- cross-scene state: process-wide, outlives the scene
@@ -32,6 +34,9 @@ public:
     static inline bool adRewardHealth = false;    // extra health asked for, not granted yet
     static inline bool adRewardCoins = false;     // double coins asked for, not granted yet
     static inline bool adRewardTime = false;      // extra time asked for, not granted yet
+
+    // At or below these hit points the mission is lost; nothing rescues it from there.
+    static constexpr float kGameOverHitPoints = 5.0f;
 
     // --- per mission, in the order the mission reads them
     bool pause = false;            // the pause panel is up
@@ -79,6 +84,10 @@ public:
     std::function<void()> spawnBoss;
     std::function<void()> rebuildRadar;
 
+    // Takes the scene's screens in one call. The mission start checks that the named panels are
+    // the scene's objects of those names and logs one error for each that is not.
+    void bind(const MissionScreens& screens);
+
     void start() override;  // mission start: after every component of the scene has set up
     void update() override;
 
@@ -109,11 +118,13 @@ private:
     engine::Sequence MainMenuDelayLoading();
     engine::Sequence WaitHealthAdsClose();
 
-    bool shown(const char* panel_name) const;
+    static bool shown(const engine::GameObject* panel);
+    void check_screens() const;
     void show_bonuses();
     void set_time_scale(float scale);
 
     kit::PlayerHealth* playerHealth_ = nullptr;
+    bool bound_ = false;  // bind has been called
 };
 
 }  // namespace game

@@ -6,14 +6,13 @@
 #include "engine/world.h"
 #include "game/mission/game_controller.h"
 #include "game/services/rewarded_ad_load.h"
+#include "game/state/names.h"
 #include "kit/player_health.h"
 #include "platform/ad_network.h"
 
 namespace game {
 
 namespace {
-constexpr float kGameOverHitPoints = 5.0f;  // at or below, the mission is lost, not rescued
-
 bool up(const engine::GameObject* o) {
     return o && o->active_self();
 }
@@ -69,7 +68,7 @@ void MissionRewards::update() {
                          !DialogUp() && !waitingForVideo_ && world().time().time_scale > 0.0f;
     if (!healthOffered_ && playing && gc.player_health()) {
         const float hp = gc.player_health()->hit_points;
-        if (hp < healthOfferBelow && hp > kGameOverHitPoints) OfferHealth();
+        if (hp < healthOfferBelow && hp > Game_Controller::kGameOverHitPoints) OfferHealth();
     }
 }
 
@@ -98,21 +97,21 @@ void MissionRewards::WatchVideoHealth() {
     if (!controller) return;
     controller->ButtonClick();
     controller->WatchVideoHealth();
-    RequestVideo(3);
+    RequestVideo(rewarded_video::kMoreHealth);
 }
 
 void MissionRewards::WatchVideoTime() {
     if (!controller) return;
     controller->ButtonClick();
     controller->WatchVideoTime();
-    RequestVideo(4);
+    RequestVideo(rewarded_video::kMoreTime);
 }
 
 void MissionRewards::DoubleCoins() {
     if (!controller || doubled_) return;
     controller->ButtonClick();
-    controller->BtnController("DoubleCoins");
-    RequestVideo(5);
+    controller->BtnController(names::DoubleCoins);
+    RequestVideo(rewarded_video::kDoubleCoins);
 }
 
 void MissionRewards::NoThanks() {

@@ -1,5 +1,5 @@
 // The mission's rewarded continues: when to offer extra health and extra time, which video each
-// offer asks for, and the grants of completed videos (signal 3 health, 4 time, 5 double coins).
+// offer asks for, and the grants of completed videos (see rewarded_video in rewarded_ad_load.h).
 // One per mission scene, beside the Game_Controller; it listens only while it is enabled.
 //
 // Offers: extra health once a mission, when the player's hit points first fall below
@@ -33,9 +33,9 @@ public:
     engine::Button* doubleCoinsButton = nullptr;
 
     // The offer buttons.
-    void WatchVideoHealth();  // request 3
-    void WatchVideoTime();    // request 4
-    void DoubleCoins();       // request 5
+    void WatchVideoHealth();  // the extra-health video
+    void WatchVideoTime();    // the extra-time video
+    void DoubleCoins();       // the double-coins video
     void NoThanks();          // declines either offer
     void CloseVideoNotAvailable();
 

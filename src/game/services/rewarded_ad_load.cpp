@@ -29,6 +29,13 @@ RewardedAdLoad* RewardedAdLoad::current() {
     return current_;
 }
 
+bool RewardedAdLoad::RequestIfReady(std::int32_t request) {
+    RewardedAdLoad* ads = current();
+    if (!ads || !ads->RewardedReady()) return false;
+    ads->ShowRewardedVideo(request);
+    return true;
+}
+
 platform::AdNetwork* RewardedAdLoad::network() const {
     return platform::AdNetwork::find(world());
 }

@@ -1,13 +1,6 @@
 // The game's side of the rewarded-video network: shows a video for a numbered request and turns
-// the network's "finished" report into one of five completion signals.
-//
-// Request ids of the game (the screens pass these):
-//   1  coins +500, from the main menu or the loadout store      -> signal 1
-//   2  the store item pressed last                              -> signal 2
-//   3  extra health in a mission                                -> signal 3
-//   4  extra time in a mission                                  -> signal 4
-//   5  double coins on the mission-complete panel               -> signal 5
-// A screen subscribes its grant handler while it is enabled and unsubscribes when disabled.
+// the network's "finished" report into one of five completion signals. A screen subscribes its
+// grant handler while it is enabled and unsubscribes when disabled.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +19,19 @@ namespace game {
 
 class AdsScript;
 
+// The game's rewarded videos: the request id each screen passes, and what a finished one grants.
+// The id picks the completion signal: 1 raises signal 1, 2 to 5 their own.
+namespace rewarded_video {
+inline constexpr std::int32_t kCoins = 1;        // kCoinsGrant coins, menu or store
+inline constexpr std::int32_t kStoreItem = 2;    // the store item pressed last
+inline constexpr std::int32_t kMoreHealth = 3;   // kHealthGrant hit points, in a mission
+inline constexpr std::int32_t kMoreTime = 4;     // kTimeGrant seconds more allowance, in a mission
+inline constexpr std::int32_t kDoubleCoins = 5;  // the mission's total paid a second time
+inline constexpr std::int32_t kCoinsGrant = 500;
+inline constexpr float kHealthGrant = 50.0f;
+inline constexpr float kTimeGrant = 40.0f;  // worth 20 more time bonus on completion
+}  // namespace rewarded_video
+
 class RewardedAdLoad : public engine::Component {
 public:
     static inline CompletionSignal onRewardedVideoAdCompletedEvent;
@@ -36,6 +42,9 @@ public:
 
     // The one that lives for the whole run (in the world's overlay); null before it is made.
     static RewardedAdLoad* current();
+    // Asks the run's service for video `request` when one is ready; false when not (the screen
+    // says so its own way).
+    static bool RequestIfReady(std::int32_t request);
 
     AdsScript* ads = nullptr;
     std::string myPlacementId = "rewardedVideo";

@@ -17,6 +17,7 @@
 #include "game/frontend/panel_fade.h"
 #include "game/services/rewarded_ad_load.h"
 #include "game/state/keys.h"
+#include "game/state/names.h"
 #include "support/recording_analytics.h"
 #include "support/test_world.h"
 
@@ -150,7 +151,7 @@ TEST_F(MenuTest, AnalyticsAnswerForAServiceNoLongerInstalledIsDropped) {
 TEST_F(MenuTest, WithoutAnyAnalyticsServiceTheMenuStillStarts) {
     open_menu();
     tw.step();
-    EXPECT_TRUE(shown(content::kMenuPanelName));
+    EXPECT_TRUE(shown(game::names::MainMenuPanel));
     EXPECT_TRUE(log.contains("Analytics: Game_Start_MainMenu"));
 }
 
@@ -267,7 +268,7 @@ TEST_F(MenuTest, AFailedOrMissingLinkIsALogLineAndTheMenuStays) {
     ASSERT_TRUE(tw.tap("More"));
     EXPECT_TRUE(log.contains("has no link set"));
     EXPECT_TRUE(tw.platform.opened_urls().empty());
-    EXPECT_TRUE(shown(content::kMenuPanelName));
+    EXPECT_TRUE(shown(game::names::MainMenuPanel));
 }
 
 // --- hand-overs
@@ -288,11 +289,11 @@ TEST_P(MenuHandOver, HoldsTheLoadingPanelForOneAndAHalfSecondsThenShowsTheStore)
     EXPECT_EQ(stored(game::keys::Instr), 1);  // from the first step on
     tw.step_seconds(1.4);
     EXPECT_TRUE(shown("LevelLoadingPanel"));
-    EXPECT_TRUE(shown(content::kMenuPanelName));
+    EXPECT_TRUE(shown(game::names::MainMenuPanel));
     EXPECT_EQ(analytics.count("Game_Weapons_Store"), 0);
     tw.step_seconds(0.15);
     EXPECT_FALSE(shown("LevelLoadingPanel"));
-    EXPECT_FALSE(shown(content::kMenuPanelName));
+    EXPECT_FALSE(shown(game::names::MainMenuPanel));
     EXPECT_TRUE(mc->WeaponStore->active_in_hierarchy());
     EXPECT_EQ(analytics.count("Game_Weapons_Store"), 1);
     EXPECT_EQ(stored(game::keys::Instr), 1);
@@ -329,7 +330,7 @@ TEST_F(MenuTest, TrainingWithoutItsSceneSaysSoAndStaysOnTheMenu) {
     EXPECT_EQ(tw.world.scene_name(), game::kMainMenuScene);
     EXPECT_TRUE(log.contains("My_Scene_Training\" is not in this build"));
     EXPECT_FALSE(shown("LevelLoadingPanel"));
-    EXPECT_TRUE(shown(content::kMenuPanelName));
+    EXPECT_TRUE(shown(game::names::MainMenuPanel));
     ASSERT_TRUE(tw.tap("Setting"));  // and the menu still works
     EXPECT_TRUE(shown("SettingPanel"));
 }

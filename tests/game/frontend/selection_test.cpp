@@ -7,6 +7,7 @@
 #include "engine/log.h"
 #include "game/frontend/level_selection.h"
 #include "game/state/keys.h"
+#include "game/state/names.h"
 #include "support/recording_analytics.h"
 #include "support/test_world.h"
 
@@ -33,8 +34,9 @@ struct SelectionFixture {
     void open() {
         t.load(kMainMenuScene, [this](engine::Scene& s) {
             engine::GameObject& canvas = content::ui::canvas(s, "MenuCanvas");
-            menu = &content::ui::panel(s, canvas, "MainMenuPanel", Anchor::stretch, {0, 0}, {0, 0});
-            ls = &content::build_selection_panel(s, canvas);
+            menu = &content::ui::panel(s, canvas, names::MainMenuPanel, Anchor::stretch, {0, 0},
+                                       {0, 0});
+            ls = &content::build_selection_panel(s, canvas, *menu);
         });
         menu->set_active(false);
         ls->game_object().set_active(true);

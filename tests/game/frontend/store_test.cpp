@@ -11,6 +11,7 @@
 #include "game/frontend/weapons_selection.h"
 #include "game/services/rewarded_ad_load.h"
 #include "game/state/keys.h"
+#include "game/state/names.h"
 #include "support/recording_analytics.h"
 #include "support/test_world.h"
 
@@ -30,13 +31,15 @@ struct StoreFixture {
     engine::Prefs& prefs() { return t.world.prefs(); }
     int coins() { return get(prefs(), keys::TotalCoins); }
 
-    // The store is built before the menu panel and the selection panel, as the menu does it.
+    // The store is given the menu panel and the selection panel it leads to, as the menu does.
     void build() {
         t.load(kMainMenuScene, [this](engine::Scene& s) {
             engine::GameObject& canvas = content::ui::canvas(s, "MenuCanvas");
-            ws = &content::build_store_panel(s, canvas);
-            menu = &content::ui::panel(s, canvas, "MainMenuPanel", Anchor::stretch, {0, 0}, {0, 0});
-            ls = &content::build_selection_panel(s, canvas);
+            menu = &content::ui::panel(s, canvas, names::MainMenuPanel, Anchor::stretch, {0, 0},
+                                       {0, 0});
+            ls = &content::build_selection_panel(s, canvas, *menu);
+            ws = &content::build_store_panel(
+                s, canvas, {.mainMenu = *menu, .levelSelection = ls->game_object()});
         });
     }
     // Shows the store as the menu's hand-over does.
