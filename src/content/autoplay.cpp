@@ -7,6 +7,7 @@
 #include "engine/scene.h"
 #include "engine/world.h"
 #include "game/mission/game_controller.h"
+#include "game/state/names.h"
 #include "kit/ai/hit_boxes.h"
 #include "kit/enemy_damage.h"
 #include "kit/fps_controller.h"
@@ -18,6 +19,8 @@
 #include "kit/weapons.h"
 
 namespace content {
+
+namespace names = game::names;
 
 namespace {
 
@@ -122,12 +125,12 @@ void Autoplay::update() {
     }
     engine::Scene& s = scene();
     report_changes();
-    if (s.find("LevelCompleted") || s.find("LevelFailed")) {
+    if (s.find(names::MissionCompletePanel) || s.find(names::GameOverPanel)) {
         const double now = world().time().unscaled_time();
         if (outcome_since_ < 0.0) {
             outcome_since_ = now;
             engine::log::info("Autoplay: the mission is {} after {:.1f} s of play",
-                              s.find("LevelCompleted") ? "complete" : "failed",
+                              s.find(names::MissionCompletePanel) ? "complete" : "failed",
                               world().time().time());
         }
         // A script with lines still to play (a tap on "Menu") keeps the run going.
@@ -140,12 +143,12 @@ void Autoplay::update() {
     const double now = world().time().unscaled_time();
     if (now < next_tap_) return;
     const char* press = nullptr;
-    if (s.find("TimeRewardedPanel"))
-        press = "NoThanksTime";  // the bot plays on the time it has
-    else if (s.find("HealthRewardedPanel"))
-        press = "NoThanksHealth";
-    else if (!tapped_start_ && s.find("ObjectivePanel") && s.find("Start") && now > 1.0) {
-        press = "Start";
+    if (s.find(names::TimeRewardedPanel))
+        press = names::NoThanksTime;  // the bot plays on the time it has
+    else if (s.find(names::HealthRewardedPanel))
+        press = names::NoThanksHealth;
+    else if (!tapped_start_ && s.find(names::ObjectivePanel) && s.find(names::Start) && now > 1.0) {
+        press = names::Start;
         tapped_start_ = true;
     }
     if (press && s.find(press)) {
@@ -244,7 +247,9 @@ void Autoplay::walk_towards(kit::PlayerCommand& c, glm::vec3 feet, float yaw, gl
 void Autoplay::drive(kit::PlayerCommand& c) {
     if (!body_ || world().time().time_scale <= 0.0f) return;
     engine::Scene& s = scene();
-    if (s.find("ObjectivePanel") || s.find("LevelCompleted") || s.find("LevelFailed")) return;
+    if (s.find(names::ObjectivePanel) || s.find(names::MissionCompletePanel) ||
+        s.find(names::GameOverPanel))
+        return;
     if (const auto* health = player->get<kit::PlayerHealth>(); health && !health->alive()) return;
 
     const float dt = world().time().delta_time();
