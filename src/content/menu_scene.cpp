@@ -32,7 +32,6 @@ namespace {
 
 constexpr Colour kBackground = rgb(18, 24, 32);
 constexpr Colour kExitRed = rgb(160, 44, 40);
-constexpr Colour kVideoGreen = rgb(52, 140, 70);
 
 // A round gold coin for the balance, drawn once into the texture table.
 TextureId coin_sprite(World& world) {
@@ -133,7 +132,7 @@ void build_main_panel(Scene& s, GameObject& panel, Menu_Controller& mc) {
     mc.TotalCoins->bold = true;
     ui::button(
         s, panel, "WatchVideo", fmt::format("WATCH +{}", game::rewarded_video::kCoinsGrant),
-        Anchor::top_right, {-24, 120}, {300, 80}, [&mc] { mc.WatchCoinsVideo(); }, kVideoGreen);
+        Anchor::top_right, {-24, 120}, {300, 80}, [&mc] { mc.WatchCoinsVideo(); }, ui::kVideoGreen);
 }
 
 }  // namespace

@@ -249,7 +249,7 @@ void build_mission_screens(Scene& s, Game_Controller& gc) {
     button_row(s, complete, gc, {names::Next, names::Restart, names::Menu});
     ui::button(
         s, complete, names::DoubleCoins, "x2 COINS", Anchor::right, {-40, 0}, {220, 84},
-        [&gc] { gc.BtnController(names::DoubleCoins); }, rgb(60, 150, 60));
+        [&gc] { gc.BtnController(names::DoubleCoins); }, ui::kVideoGreen);
 
     // Summary: over either outcome panel, between its title and its buttons.
     GameObject& summary = ui::panel(s, canvas, "MissionSummary", Anchor::centre, {0, 10},

@@ -177,7 +177,6 @@ struct StoreLayout {
 const StoreLayout kLayout;
 
 constexpr Colour kCardColour = rgb(34, 44, 58);
-constexpr Colour kVideoGreen = rgb(60, 150, 60);
 
 // `place` moved right by `dx`.
 Place shifted(const Place& place, float dx) {
@@ -233,7 +232,7 @@ void build_header(Scene& s, GameObject& panel, Weapons_Selection& ws, const Spri
     sprite_at(s, panel, "CoinsIcon", L.coins_icon, sprites.coin);
     ws.TotalCoins = &text_at(s, panel, "StoreCoins", "0", L.coins, 36, TextAlign::right);
     button_at(
-        s, panel, "AddCoins", "+", L.add_coins, [&ws] { ws.OpenCoinsShop(); }, kVideoGreen);
+        s, panel, "AddCoins", "+", L.add_coins, [&ws] { ws.OpenCoinsShop(); }, ui::kVideoGreen);
 }
 
 // The tab buttons and, under them, one content area a tab; returns the areas by tab index.
@@ -328,7 +327,8 @@ void build_video_offers(Scene& s, GameObject& tab, Weapons_Selection& ws, const 
         text_at(s, card, o.name + "Detail", o.detail, L.offer_detail, 22);
         auto watch = o.watch;
         Button& b = button_at(
-            s, card, o.name, "WATCH", L.offer_watch, [&ws, watch] { (ws.*watch)(); }, kVideoGreen);
+            s, card, o.name, "WATCH", L.offer_watch, [&ws, watch] { (ws.*watch)(); },
+            ui::kVideoGreen);
         if (i == 1) ws.itemVideo = &b;
     }
 }
@@ -345,7 +345,7 @@ GameObject& build_coins_shop(Scene& s, GameObject& panel, Weapons_Selection& ws,
     text_at(s, shop.box, "CoinsShopText", coins_video_line(), L.coins_shop_text, 28);
     button_at(
         s, shop.box, "CoinsShopWatch", "WATCH", L.coins_shop_watch, [&ws] { ws.WatchVideoCoins(); },
-        kVideoGreen);
+        ui::kVideoGreen);
     button_at(
         s, shop.box, "BacktoWeapon", "CLOSE", L.coins_shop_close,
         [&ws] { ws.Btn_Controller("BacktoWeapon"); }, ui::kButtonDark);

@@ -23,6 +23,8 @@ inline constexpr engine::Colour kButtonColour = engine::rgb(196, 120, 28);
 inline constexpr engine::Colour kButtonDark = engine::rgb(52, 66, 84);
 inline constexpr engine::Colour kTextColour = engine::rgb(240, 240, 232);
 inline constexpr engine::Colour kAccent = engine::rgb(250, 200, 60);
+inline constexpr engine::Colour kVideoGreen =
+    engine::rgb(60, 150, 60);  // buttons that ask for a video
 
 // A colour written as 0xRRGGBB.
 constexpr engine::Colour hex(unsigned rgb) {
