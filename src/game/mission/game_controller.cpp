@@ -62,8 +62,8 @@ void Game_Controller::bind(const MissionScreens& screens) {
 void Game_Controller::check_screens() const {
     if (!Player)
         engine::log::error(
-            "Mission: [screens] no object \"{}\" in scene '{}', no game over and no health "
-            "for this mission",
+            "Mission: [screens] no object \"{}\" in scene '{}', the mission cannot be lost and "
+            "no health reaches the player",
             names::Player, scene().name());
     if (!bound_) {
         engine::log::error(
@@ -80,12 +80,15 @@ void Game_Controller::check_screens() const {
                  {names::PausePanel, "pause panel", PausePanel},
                  {names::GameOverPanel, "mission-failed panel", GameOverPanel},
                  {names::MissionCompletePanel, "mission-complete panel", MissionCompletePanel}};
-    for (const auto& n : named)
-        if (scene().find_any(n.name) != n.panel)
-            engine::log::error(
-                "Mission: [screens] no object \"{}\" in scene '{}', the {} wired to the "
-                "controller stands in for it",
-                n.name, scene().name(), n.what);
+    for (const auto& n : named) {
+        const engine::GameObject* found = scene().find_any(n.name);
+        if (found == n.panel) continue;
+        engine::log::error(
+            "Mission: [screens] {} \"{}\" in scene '{}', the {} wired to the "
+            "controller stands in for it",
+            found ? "another object than the panel is named" : "no object", n.name, scene().name(),
+            n.what);
+    }
 }
 
 // --- mission start and typing
