@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
-#include "content/level_data.h"
+#include "content/launch_options.h"
 #include "content/scenes.h"
 #include "engine/backend/headless/headless_platform.h"
 #include "engine/log.h"
@@ -14,11 +14,21 @@
 #include "game/frontend/level_selection.h"
 #include "game/mission/enemies/enemy_spawning_manager.h"
 #include "game/mission/game_controller.h"
+#include "game/state/cross_scene_state.h"
 #include "game/state/keys.h"
 #include "kit/nav/nav_mesh_surface.h"
 #include "kit/player_health.h"
 
 namespace {
+
+// A fresh run: the cross-scene values as at process start, the level files of the source tree,
+// every scene of the game.
+void prepare(engine::World& world) {
+    game::reset_cross_scene_state();
+    world.services().emplace<content::LaunchOptions>(
+        content::LaunchOptions{.asset_dir = ZB_ASSET_DIR});
+    content::register_scenes(world);
+}
 
 // A mission of `location` with 14 regular enemies; the boss is called at once so it fights too.
 struct Fight {
@@ -27,8 +37,7 @@ struct Fight {
 
     explicit Fight(const char* location) {
         engine::log::set_quiet(true);
-        content::set_asset_dir(ZB_ASSET_DIR);
-        content::register_scenes(world);
+        prepare(world);
         set(world.prefs(), game::keys::SelectLevel, 300);  // a boss level of the 14-enemy tier
         game::Level_Selection::loadedLevelName = location;
         game::LevelObjective::levelEnemies = 14;
@@ -62,8 +71,7 @@ void BM_NavMeshBuild(benchmark::State& state, const char* location) {
     engine::log::set_quiet(true);
     engine::HeadlessPlatform platform;
     engine::World world(platform);
-    content::set_asset_dir(ZB_ASSET_DIR);
-    content::register_scenes(world);
+    prepare(world);
     set(world.prefs(), game::keys::SelectLevel, 1);
     game::Level_Selection::loadedLevelName = location;
     game::LevelObjective::levelEnemies = 1;

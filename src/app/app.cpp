@@ -6,8 +6,7 @@
 #include <sstream>
 
 #include "content/ad_services.h"
-#include "content/autoplay.h"
-#include "content/level_data.h"
+#include "content/launch_options.h"
 #include "content/mission_scene.h"
 #include "content/scenes.h"
 #include "engine/backend/headless/headless_platform.h"
@@ -16,7 +15,6 @@
 #include "engine/log.h"
 #include "engine/png.h"
 #include "engine/world.h"
-#include "game/services/custom_analytics.h"
 #include "platform/analytics.h"
 #include "platform/remote_config.h"
 
@@ -105,39 +103,33 @@ int run(const Options& options) {
     else
         world.prefs().open(data_dir / "save.db");
 
-    // Analytics: events go to analytics.jsonl in the data directory.
-    platform::FileAnalytics analytics(
-        data_dir, [&world](std::function<void()> fn) { world.post(std::move(fn)); });
-    platform::set_analytics_service(&analytics);
-    game::CustomAnalytics::prefs = &world.prefs();
-    struct Uninstall {
-        ~Uninstall() {
-            platform::set_analytics_service(nullptr);
-            game::CustomAnalytics::prefs = nullptr;
-        }
-    } uninstall;
-
-    // Remote settings: the address comes from settings.json in the data directory, or from
-    // ZB_REMOTE_CONFIG_URL, which wins; with neither the splash goes on default values.
-    platform::RemoteConfigSettings remote_settings;
-    platform::read_remote_config_settings(data_dir / "settings.json", remote_settings);
-    if (const char* url = std::getenv("ZB_REMOTE_CONFIG_URL")) remote_settings.url = url;
-    platform::RemoteConfig remote_config(
-        data_dir, [&world](std::function<void()> fn) { world.post(std::move(fn)); },
-        remote_settings);
-    platform::set_remote_config(&remote_config);
-    struct UninstallRemoteConfig {
-        ~UninstallRemoteConfig() { platform::set_remote_config(nullptr); }
-    } uninstall_remote_config;
-
-    // Level files: ZB_ASSET_DIR in the environment overrides the tree the game was built from.
-    const char* assets = std::getenv("ZB_ASSET_DIR");
-    content::set_asset_dir(assets && *assets ? assets : ZB_ASSET_DIR);
-    content::clear_refused_scene();
-    content::set_autoplay(options.autoplay);
-    // The rewarded-video network lives in the overlay for the whole run; it reads its game id
-    // from the store, so after the store is open.
-    content::install_ad_services(world);
+    // The world's services for this run, all here; the world owns them and ends them after
+    // its last scene. Background work answers through the world, on the main thread.
+    {
+        engine::Services& services = world.services();
+        const platform::MainThreadPoster to_main = [&world](std::function<void()> fn) {
+            world.post(std::move(fn));
+        };
+        // Analytics: events go to analytics.jsonl in the data directory.
+        services.emplace<platform::AnalyticsService, platform::FileAnalytics>(data_dir, to_main);
+        // Remote settings: the address comes from settings.json in the data directory, or from
+        // ZB_REMOTE_CONFIG_URL, which wins; with neither the splash goes on default values.
+        platform::RemoteConfigSettings remote_settings;
+        platform::read_remote_config_settings(data_dir / "settings.json", remote_settings);
+        if (const char* url = std::getenv("ZB_REMOTE_CONFIG_URL")) remote_settings.url = url;
+        services.emplace<platform::RemoteConfigService, platform::RemoteConfig>(data_dir, to_main,
+                                                                                remote_settings);
+        // Level files: ZB_ASSET_DIR in the environment overrides the tree the game was built
+        // from. --autoplay puts the bot in every mission.
+        content::LaunchOptions launch;
+        const char* assets = std::getenv("ZB_ASSET_DIR");
+        launch.asset_dir = assets && *assets ? assets : ZB_ASSET_DIR;
+        launch.autoplay = options.autoplay;
+        services.emplace<content::LaunchOptions>(std::move(launch));
+        // The rewarded-video network lives in the overlay for the whole run; it reads its game
+        // id from the store, so after the store is open.
+        content::install_ad_services(world);
+    }
     content::register_scenes(world);
     const std::string first = options.scene.empty() ? content::first_scene() : options.scene;
     if (!world.has_scene(first)) {
@@ -162,7 +154,7 @@ int run(const Options& options) {
 
     if (!world.load_scene_now(first)) return 1;
     // A location named on the command line whose level file is refused: nothing to play.
-    if (!options.scene.empty() && !content::refused_scene_error().empty()) return 1;
+    if (!options.scene.empty() && !content::refused_scene_error(world).empty()) return 1;
     (void)headless;
     while (!world.quit_requested()) {
         if (options.frames && world.time().frame_count() >= *options.frames) break;

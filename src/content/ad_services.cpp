@@ -27,9 +27,11 @@ AdServicesSettings AdServicesSettings::from_environment() {
 
 void install_ad_services(engine::World& world, const AdServicesSettings& settings) {
     engine::Scene& overlay = world.overlay();
-    if (!overlay.find_components<game::RewardedAdLoad>().empty()) return;
-    if (!platform::AdNetwork::find(world))
-        overlay.create("AdNetwork").add<platform::AdNetwork>(settings.network);
+    engine::Services& services = world.services();
+    if (services.find<game::RewardedAdLoad>()) return;
+    if (!services.find<platform::AdNetwork>())
+        services.set<platform::AdNetwork>(
+            &overlay.create("AdNetwork").add<platform::AdNetwork>(settings.network));
 
     // Built switched off and woken together, so AdsScript has read the stored id before
     // RewardedAdLoad initialises the network with it.
@@ -41,6 +43,7 @@ void install_ad_services(engine::World& world, const AdServicesSettings& setting
     auto& rewarded = o.add<game::RewardedAdLoad>();
     rewarded.ads = &ads;
     rewarded.myPlacementId = settings.placement;
+    services.set<game::RewardedAdLoad>(&rewarded);
     o.set_active(true);
 }
 

@@ -24,7 +24,8 @@ struct AdServicesSettings {
 };
 
 // Call once, after the save store is open and before the first scene loads; a second call
-// adds nothing. The network is made here unless the overlay already holds one.
+// adds nothing. The network is made here unless the world's services already hold one; both it
+// and the RewardedAdLoad are installed in the world's services.
 void install_ad_services(engine::World& world, const AdServicesSettings& settings =
                                                    AdServicesSettings::from_environment());
 

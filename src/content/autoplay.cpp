@@ -24,11 +24,6 @@ namespace names = game::names;
 
 namespace {
 
-bool& autoplay_flag() {
-    static bool on = false;
-    return on;
-}
-
 float wrap_degrees(float d) {
     d = std::fmod(d + 180.0f, 360.0f);
     if (d < 0.0f) d += 360.0f;
@@ -73,14 +68,6 @@ bool alive(const engine::GameObject& enemy) {
 }
 
 }  // namespace
-
-void set_autoplay(bool on) {
-    autoplay_flag() = on;
-}
-
-bool autoplay_enabled() {
-    return autoplay_flag();
-}
 
 Autoplay& add_autoplay(engine::Scene& scene, engine::GameObject& player) {
     auto& bot = scene.create("Autoplay").add<Autoplay>();
@@ -185,8 +172,7 @@ const kit::Pickup* Autoplay::wanted_pickup(glm::vec3 feet) const {
     if (const auto* h = player->get<kit::PlayerHealth>()) want_health = h->hit_points < 60.0f;
     const kit::Pickup* best = nullptr;
     float best_d = 45.0f;  // further than this, the fight matters more
-    for (const kit::Pickup* p : kit::Pickup::active()) {
-        if (&p->scene() != &scene()) continue;
+    for (const kit::Pickup* p : kit::Pickup::active(scene())) {
         const bool ammo = p->kind == kit::Pickup::Kind::ammo;
         if (!(ammo ? want_ammo : want_health)) continue;
         const float d = glm::distance(feet, p->transform().position());

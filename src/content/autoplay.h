@@ -28,11 +28,7 @@ class Pickup;
 
 namespace content {
 
-// Process-wide: the app turns it on for --autoplay; every mission scene built after that gets
-// the bot.
-void set_autoplay(bool on);
-bool autoplay_enabled();
-
+// Turned on for --autoplay through the world's LaunchOptions (content/launch_options.h).
 class Autoplay : public engine::Component {
 public:
     engine::GameObject* player = nullptr;

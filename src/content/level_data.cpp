@@ -442,25 +442,6 @@ bool LevelData::body_clear(glm::vec3 p) const {
     return true;
 }
 
-// --- the asset dir
-
-namespace {
-std::filesystem::path& asset_dir_value() {
-    static std::filesystem::path dir = "assets";
-    return dir;
-}
-}  // namespace
-
-void set_asset_dir(std::filesystem::path dir) {
-    asset_dir_value() = std::move(dir);
-}
-const std::filesystem::path& asset_dir() {
-    return asset_dir_value();
-}
-std::filesystem::path level_file(const std::string& scene) {
-    return asset_dir() / "levels" / (scene + ".json");
-}
-
 // --- generated textures
 
 const std::vector<std::string>& level_texture_names() {

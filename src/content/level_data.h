@@ -139,10 +139,7 @@ std::optional<LevelData> parse_level_data(std::string_view text, const std::stri
 std::optional<LevelData> load_level_data(const std::filesystem::path& path,
                                          const std::string& scene, std::string& error);
 
-// Where level files live: <asset dir>/levels/<scene>.json. The app sets the asset dir at start.
-void set_asset_dir(std::filesystem::path dir);
-const std::filesystem::path& asset_dir();
-std::filesystem::path level_file(const std::string& scene);
+// Where level files live: LaunchOptions::level_file (content/launch_options.h).
 
 // The textures boxes and skins may name; made in code, registered once a world.
 const std::vector<std::string>& level_texture_names();

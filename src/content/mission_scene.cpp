@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "content/autoplay.h"
+#include "content/launch_options.h"
 #include "content/level_data.h"
 #include "content/mission_rewards_screen.h"
 #include "content/ui_kit.h"
@@ -22,6 +23,7 @@
 #include "game/mission/enemies/enemy_spawning_manager.h"
 #include "game/mission/enemies/enemy_template.h"
 #include "game/mission/game_controller.h"
+#include "game/mission/kit_hooks/enemy_hooks.h"
 #include "game/mission/kit_hooks/player_hooks.h"
 #include "game/mission/mission_screens.h"
 #include "game/mission/timer.h"
@@ -553,10 +555,10 @@ void build_yard(Scene& s, const MissionLook& look) {
     }
 }
 
-std::string& refused_error() {
-    static std::string error;
-    return error;
-}
+// The error line of the last location this world refused.
+struct RefusedLocation {
+    std::string error;
+};
 
 }  // namespace
 
@@ -569,6 +571,8 @@ Game_Controller& build_mission_scene(Scene& s, const MissionLook& look) {
 
     // Enemy spawning counts the mission's enemies from zero as the scene sets up.
     Game_Controller::TotalEnemies = 0;
+    // Every kill of this scene's characters reaches its controller.
+    game::InstallEnemyHooks(s);
 
     if (const LevelData* level = look.level.get()) {
         register_level_textures(s.world().textures());
@@ -579,7 +583,7 @@ Game_Controller& build_mission_scene(Scene& s, const MissionLook& look) {
         GameObject& alert = build_boss_warning(s, level->boss_warning);
         const LevelSound sound = build_sound(s, *level);
         build_spawner(s, *level, spawn, player, alert, sound);
-        if (autoplay_enabled()) add_autoplay(s, player);
+        if (launch_options(s.world()).autoplay) add_autoplay(s, player);
     } else {
         build_yard(s, look);
         build_bare_player(s, look);
@@ -598,12 +602,14 @@ Game_Controller& build_mission_scene(Scene& s, const MissionLook& look) {
 
 void build_location_scene(Scene& s, const std::string& scene_name) {
     std::string error;
-    auto level = load_level_data(level_file(scene_name), scene_name, error);
+    auto level =
+        load_level_data(launch_options(s.world()).level_file(scene_name), scene_name, error);
     if (!level) {
-        refused_error() = fmt::format("Level data: {}; \"{}\" is refused", error, scene_name);
+        std::string& refused = s.world().services().ensure<RefusedLocation>().error;
+        refused = fmt::format("Level data: {}; \"{}\" is refused", error, scene_name);
         const std::string back =
             s.world().has_scene(game::kMainMenuScene) ? game::kMainMenuScene : "";
-        log::error("{}, {}", refused_error(),
+        log::error("{}, {}", refused,
                    back.empty() ? "and there is no menu to go back to" : "back to the menu");
         if (!back.empty()) s.world().load_scene(back);
         return;
@@ -620,12 +626,9 @@ void build_location_scene(Scene& s, const std::string& scene_name) {
     build_mission_scene(s, look);
 }
 
-const std::string& refused_scene_error() {
-    return refused_error();
-}
-
-void clear_refused_scene() {
-    refused_error().clear();
+std::string refused_scene_error(const engine::World& world) {
+    const RefusedLocation* refused = world.services().find<RefusedLocation>();
+    return refused ? refused->error : std::string();
 }
 
 }  // namespace content

@@ -9,7 +9,8 @@
 
 namespace engine {
 class Scene;
-}
+class World;
+}  // namespace engine
 namespace game {
 class Game_Controller;
 }
@@ -39,9 +40,8 @@ void build_mission_screens(engine::Scene& scene, game::Game_Controller& controll
 // the game goes back to "MainMenu".
 void build_location_scene(engine::Scene& scene, const std::string& scene_name);
 
-// The error line of the last location refused since the process started (or since cleared);
-// empty when none. The app exits with status 1 when the scene it was told to open is refused.
-const std::string& refused_scene_error();
-void clear_refused_scene();
+// The error line of the last location `world` refused; empty when none. The app exits with
+// status 1 when the scene it was told to open is refused.
+std::string refused_scene_error(const engine::World& world);
 
 }  // namespace content

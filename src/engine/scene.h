@@ -14,6 +14,7 @@
 #include "engine/draw_list.h"
 #include "engine/game_object.h"
 #include "engine/scheduler.h"
+#include "engine/services.h"
 
 namespace engine {
 
@@ -34,6 +35,10 @@ public:
     DirectionalLight light;  // the sun of this scene
     World& world() const { return *world_; }
     Scheduler& scheduler() { return scheduler_; }
+    // What this scene keeps for the components in it (the kit's hooks, its pickups); it ends
+    // with the scene, after the scene's objects.
+    Services& services() { return services_; }
+    const Services& services() const { return services_; }
 
     GameObject& create(std::string name, GameObject* parent = nullptr);
     // Builds the prefab, then places its root; its components wake together after it is built.
@@ -74,6 +79,7 @@ private:
 
     World* world_;
     std::string name_;
+    Services services_;  // before the objects: outlives every component of the scene
     Scheduler scheduler_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> pending_destroy_;

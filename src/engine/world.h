@@ -20,6 +20,7 @@
 #include "engine/prefs.h"
 #include "engine/random.h"
 #include "engine/scene.h"
+#include "engine/services.h"
 #include "engine/textures.h"
 #include "engine/time.h"
 #include "engine/ui.h"
@@ -50,6 +51,10 @@ public:
     Textures& textures() { return textures_; }
     UiSystem& ui() { return ui_; }
     AudioDevice& audio() { return platform_->audio(); }
+    // What the app (or a test) hands the game for this run: analytics, remote settings, ads,
+    // launch options. Its owned entries end after every scene has ended.
+    Services& services() { return services_; }
+    const Services& services() const { return services_; }
 
     // --- scenes
     void register_scene(std::string name, SceneBuilder builder);
@@ -123,6 +128,7 @@ private:
     std::vector<std::function<void()>> posted_;
     std::vector<std::function<void()>> running_posted_;
     std::vector<std::function<void(Input&)>> injected_;
+    Services services_;  // last: ends first, while what its services post to still stands
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include "engine/audio.h"
 #include "engine/game_object.h"
+#include "engine/scene.h"
 #include "engine/world.h"
 #include "kit/ai/enemy_ai.h"
 #include "kit/ai/hit_boxes.h"
@@ -18,8 +19,17 @@ void EnemyDamage::awake() {
     if (!voice) voice = game_object().get<engine::AudioSource>();
 }
 
+EnemyDamage::Hooks& EnemyDamage::install_hooks(engine::Scene& scene, Hooks hooks) {
+    return scene.services().emplace<Hooks>(std::move(hooks));
+}
+
+const EnemyDamage::Hooks* EnemyDamage::hooks_of(const engine::Scene& scene) {
+    return scene.services().find<Hooks>();
+}
+
 void EnemyDamage::on_enable() {
-    game_link = hooks.on_enable ? hooks.on_enable(*this) : nullptr;
+    const Hooks* hooks = hooks_of(scene());
+    game_link = hooks && hooks->on_enable ? hooks->on_enable(*this) : nullptr;
 }
 
 void EnemyDamage::ApplyDamage(const DamageInfo& hit) {
@@ -29,7 +39,8 @@ void EnemyDamage::ApplyDamage(const DamageInfo& hit) {
     if (hit.part == BodyPart::legs) amount *= legs_multiplier;
     hit_points -= amount;
 
-    if (hooks.after_damage) hooks.after_damage(*this, hit);
+    if (const Hooks* hooks = hooks_of(scene()); hooks && hooks->after_damage)
+        hooks->after_damage(*this, hit);
 
     if (hit_points > 0.0f) {
         // Hurt, not dead: it knows where the shot came from.

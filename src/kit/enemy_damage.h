@@ -4,7 +4,9 @@
 //
 // Two hook points let a game take part without the kit knowing it: one runs each time the
 // component is enabled (to find what the game keeps with the character), one runs in every hit
-// after the hit points have been lowered and before the kit's own death steps.
+// after the hit points have been lowered and before the kit's own death steps. The hooks belong
+// to a scene: the game installs them while it builds the scene, and the characters of a scene
+// without them live and die by the kit alone.
 #pragma once
 
 #include <functional>
@@ -17,6 +19,7 @@
 namespace engine {
 class AudioSource;
 class GameObject;
+class Scene;
 }  // namespace engine
 
 namespace kit {
@@ -29,7 +32,11 @@ public:
         // In every hit, after the hit points were lowered, before the death steps.
         std::function<void(EnemyDamage&, const DamageInfo&)> after_damage;
     };
-    static inline Hooks hooks;  // process-wide: every character of every scene
+    // Installs `hooks` for every character of `scene` (replacing any installed before); call it
+    // while building the scene, before its characters wake. Returns the installed copy.
+    static Hooks& install_hooks(engine::Scene& scene, Hooks hooks);
+    // The hooks of `scene`, or null when the game installed none there.
+    static const Hooks* hooks_of(const engine::Scene& scene);
 
     float hit_points = 100.0f;
     float head_multiplier = 3.0f;  // a head hit costs this many times the damage

@@ -17,24 +17,26 @@
 namespace kit {
 
 namespace {
-std::vector<Pickup*>& registry() {
-    static std::vector<Pickup*> all;
-    return all;
-}
+// The switched-on pickups of one scene, kept in its services.
+struct ActivePickups {
+    std::vector<Pickup*> list;
+};
+const std::vector<Pickup*> kNone;
 }  // namespace
 
-const std::vector<Pickup*>& Pickup::active() {
-    return registry();
+const std::vector<Pickup*>& Pickup::active(const engine::Scene& scene) {
+    const ActivePickups* active = scene.services().find<ActivePickups>();
+    return active ? active->list : kNone;
 }
 
 void Pickup::on_enable() {
-    auto& all = registry();
+    auto& all = scene().services().ensure<ActivePickups>().list;
     if (std::find(all.begin(), all.end(), this) == all.end()) all.push_back(this);
 }
 
 void Pickup::on_disable() {
-    auto& all = registry();
-    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    if (ActivePickups* active = scene().services().find<ActivePickups>())
+        std::erase(active->list, this);
 }
 
 void PickupCollector::start() {
@@ -73,8 +75,8 @@ Pickup* PickupCollector::in_reach() const {
     const float cos_max = std::cos(glm::radians(reach_angle));
     Pickup* best = nullptr;
     float best_dist = reach;
-    for (Pickup* p : Pickup::active()) {
-        if (&p->scene() != &scene() || !p->is_active_and_enabled()) continue;
+    for (Pickup* p : Pickup::active(scene())) {
+        if (!p->is_active_and_enabled()) continue;
         const glm::vec3 at = p->transform().position();
         const glm::vec3 to = at - eye;
         const float d = glm::length(to);
@@ -91,13 +93,12 @@ void PickupCollector::update() {
     if (world().time().delta_time() <= 0.0f) return;
     const glm::vec3 feet = transform().position();
     // Walked over: index loop, since taking one switches it off and leaves the list.
-    const auto& all = Pickup::active();
+    const auto& all = Pickup::active(scene());
     for (std::size_t i = 0; i < all.size();) {
         Pickup* p = all[i];
         const glm::vec3 at = p->transform().position();
         const float flat = glm::length(glm::vec2(at.x - feet.x, at.z - feet.z));
-        const bool near = &p->scene() == &scene() && flat <= walk_over_radius &&
-                          at.y > feet.y - 0.5f && at.y < feet.y + 2.0f;
+        const bool near = flat <= walk_over_radius && at.y > feet.y - 0.5f && at.y < feet.y + 2.0f;
         if (near && take(*p)) continue;
         ++i;
     }

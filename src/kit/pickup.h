@@ -10,7 +10,8 @@
 
 namespace engine {
 class GameObject;
-}
+class Scene;
+}  // namespace engine
 
 namespace kit {
 
@@ -24,8 +25,8 @@ public:
     int weapon = -1;  // ammo: the position it fills; -1: the gun in hand (or the last held)
     int amount = 0;   // ammo: rounds (0: one magazine of that gun); health: hit points
 
-    // The pickups of the running scenes that are switched on.
-    static const std::vector<Pickup*>& active();
+    // The pickups of `scene` that are switched on.
+    static const std::vector<Pickup*>& active(const engine::Scene& scene);
 
     void on_enable() override;
     void on_disable() override;

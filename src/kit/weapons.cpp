@@ -20,6 +20,11 @@ namespace kit {
 
 namespace {
 
+// The weapon-fired flag of one scene, kept in its services.
+struct Gunfire {
+    bool fired = false;
+};
+
 WeaponStats gun(const char* name, float rate, bool automatic, float damage, float spread,
                 float range, int magazine, int reserve, float reload, glm::vec3 colour,
                 float length) {
@@ -65,6 +70,16 @@ const std::shared_ptr<const engine::AudioClip>& throw_clip() {
 }
 
 }  // namespace
+
+bool PlayerWeapon::weapon_fired(const engine::Scene& scene) {
+    const Gunfire* gunfire = scene.services().find<Gunfire>();
+    return gunfire && gunfire->fired;
+}
+
+void PlayerWeapon::set_weapon_fired(engine::Scene& scene, bool fired) {
+    if (!fired && !scene.services().find<Gunfire>()) return;  // quiet already
+    scene.services().ensure<Gunfire>().fired = fired;
+}
 
 std::vector<PlayerWeapon> default_weapons() {
     const glm::vec3 black{0.12f}, steel{0.35f, 0.37f, 0.4f}, olive{0.33f, 0.36f, 0.22f},
@@ -136,7 +151,7 @@ void WeaponList::start() {
     if (!ammo_readout) ammo_readout = game_object().get<AmmoReadout>();
     if (!sound) sound = game_object().get<engine::AudioSource>();
     if (camera) base_fov = camera->field_of_view;
-    PlayerWeapon::weapon_fired = false;  // a new fight starts quiet
+    PlayerWeapon::set_weapon_fired(scene(), false);  // a new fight starts quiet
 
     const bool first_ok =
         first_weapon >= 0 && first_weapon < int(weapons.size()) && weapons[first_weapon].carried;
@@ -239,7 +254,7 @@ void WeaponList::shoot(double now) {
     PlayerWeapon& w = in_hand();
     --w.magazine;
     ++shots_;
-    PlayerWeapon::weapon_fired = true;
+    PlayerWeapon::set_weapon_fired(scene(), true);
     fired_until_ = now + fired_flag_time;
     if (view) view->fired();
     if (sound) sound->play_one_shot(engine::clips::shot(), 0.8f);
@@ -282,7 +297,7 @@ void WeaponList::throw_grenade(double now) {
     if (w.reserve <= 0 || now < next_throw_) return;
     --w.reserve;
     next_throw_ = now + grenade_cooldown;
-    PlayerWeapon::weapon_fired = true;
+    PlayerWeapon::set_weapon_fired(scene(), true);
     fired_until_ = now + fired_flag_time;
     const engine::Transform* eye = camera ? &camera->transform() : &transform();
     glm::vec3 aim = eye->forward();
@@ -304,7 +319,7 @@ void WeaponList::update() {
     const engine::Time& time = world().time();
     const double now = time.time();
     if (fired_until_ >= 0.0 && now >= fired_until_) {
-        PlayerWeapon::weapon_fired = false;
+        PlayerWeapon::set_weapon_fired(scene(), false);
         fired_until_ = -1.0;
     }
     if (time.delta_time() <= 0.0f || !input) {
@@ -376,12 +391,12 @@ void WeaponList::update() {
 }
 
 void WeaponList::on_disable() {
-    PlayerWeapon::weapon_fired = false;
+    PlayerWeapon::set_weapon_fired(scene(), false);
     fired_until_ = -1.0;
 }
 
 void WeaponList::on_destroy() {
-    PlayerWeapon::weapon_fired = false;
+    PlayerWeapon::set_weapon_fired(scene(), false);
 }
 
 }  // namespace kit

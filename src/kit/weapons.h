@@ -18,6 +18,7 @@
 namespace engine {
 class AudioSource;
 class Camera;
+class Scene;
 }  // namespace engine
 
 namespace kit {
@@ -56,9 +57,10 @@ struct WeaponStats {
 };
 
 struct PlayerWeapon {
-    // Raised by every shot and throw and lowered 0.5 s after the last; the whole process reads
-    // one flag (an enemy hears gunfire).
-    static inline bool weapon_fired = false;
+    // Raised by every shot and throw and lowered 0.5 s after the last; every enemy of the scene
+    // reads the one flag of its scene (it hears gunfire). A scene nobody fired in reads false.
+    static bool weapon_fired(const engine::Scene& scene);
+    static void set_weapon_fired(engine::Scene& scene, bool fired);
 
     WeaponStats stats;
     bool carried = false;

@@ -76,11 +76,6 @@ AdNetworkSettings AdNetworkSettings::from_environment(AdNetworkSettings base) {
 
 // --- the network
 
-AdNetwork* AdNetwork::find(World& world) {
-    std::vector<AdNetwork*> found = world.overlay().find_components<AdNetwork>();
-    return found.empty() ? nullptr : found.front();
-}
-
 void AdNetwork::add_listener(AdListener* listener) {
     if (!listener) return;
     if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
@@ -192,6 +187,7 @@ void AdNetwork::awake() {
 }
 
 void AdNetwork::on_destroy() {
+    if (world().services().find<AdNetwork>() == this) world().services().set<AdNetwork>(nullptr);
     listeners_.clear();
     pending_failures_.clear();
     state_ = State::idle;

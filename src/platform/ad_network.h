@@ -56,8 +56,8 @@ class AdNetwork : public engine::Component {
 public:
     explicit AdNetwork(AdNetworkSettings settings = {}) : settings_(settings) {}
 
-    // The network placed in `world`'s overlay, or null.
-    static AdNetwork* find(engine::World& world);
+    // The game finds the network among its world's services (world.services()), where whoever
+    // places it in the overlay installs it; a destroyed network takes itself out.
 
     // A listener must be removed before it goes away; adding one twice is one listener.
     void add_listener(AdListener* listener);

@@ -17,8 +17,6 @@ namespace platform {
 
 namespace {
 
-AnalyticsService* g_service = nullptr;
-
 std::int64_t now_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
@@ -36,13 +34,6 @@ bool can_append(const std::filesystem::path& dir, const std::filesystem::path& f
 }
 
 }  // namespace
-
-AnalyticsService* analytics_service() {
-    return g_service;
-}
-void set_analytics_service(AnalyticsService* service) {
-    g_service = service;
-}
 
 FileAnalytics::FileAnalytics(std::filesystem::path data_dir, MainThreadPoster post_to_main)
     : data_dir_(std::move(data_dir)),

@@ -68,8 +68,4 @@ private:
     std::vector<std::unique_ptr<Check>> checks_;
 };
 
-// The service the game reports to; null (the default) sends events nowhere. Main thread.
-AnalyticsService* analytics_service();
-void set_analytics_service(AnalyticsService* service);
-
 }  // namespace platform

@@ -16,8 +16,6 @@ namespace platform {
 
 namespace {
 
-RemoteConfigService* g_service = nullptr;
-
 using Clock = std::chrono::steady_clock;
 
 // Remote bytes and file contents go into log lines only through this: short and printable.
@@ -328,13 +326,6 @@ bool read_remote_config_settings(const std::filesystem::path& file,
     }
     settings = std::move(next);
     return true;
-}
-
-RemoteConfigService* remote_config() {
-    return g_service;
-}
-void set_remote_config(RemoteConfigService* service) {
-    g_service = service;
 }
 
 RemoteConfig::RemoteConfig(std::filesystem::path data_dir, MainThreadPoster post_to_main,

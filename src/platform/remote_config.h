@@ -115,8 +115,4 @@ std::optional<ConfigValues> parse_config_values(std::string_view body, std::stri
 // that cannot be read or understood changes nothing, logs one warning and returns false.
 bool read_remote_config_settings(const std::filesystem::path& file, RemoteConfigSettings& settings);
 
-// The client the game reads its remote settings from; null (the default) means none. Main thread.
-RemoteConfigService* remote_config();
-void set_remote_config(RemoteConfigService* service);
-
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "content/launch_options.h"
 #include "content/level_data.h"
 #include "content/mission_scene.h"
 #include "engine/log.h"
@@ -18,20 +19,19 @@
 #include "kit/level_collision.h"
 #include "kit/nav/nav_mesh_surface.h"
 #include "kit/pickup.h"
-#include "support/test_world.h"
+#include "support/game_test_world.h"
 
 namespace {
 
+using testing_support::GameTestWorld;
 using testing_support::TempDir;
-using testing_support::TestWorld;
 
 // Opens a location the way the game does, from the level files of `assets`.
 struct Location {
     explicit Location(const std::string& scene, int level = 4,
                       const std::filesystem::path& assets = ZB_ASSET_DIR)
         : name(scene) {
-        content::set_asset_dir(assets);
-        content::clear_refused_scene();
+        t.launch.asset_dir = assets;
         game::Level_Selection::loadedLevelName = scene;
         game::LevelObjective::levelEnemies = 3;
         game::Game_Controller::timeCount = 300;
@@ -39,21 +39,18 @@ struct Location {
         t.world.register_scene(game::kMainMenuScene, [](engine::Scene& s) { s.create("Menu"); });
         t.load(scene, [scene](engine::Scene& s) { content::build_location_scene(s, scene); });
     }
-    ~Location() {
-        content::set_asset_dir(ZB_ASSET_DIR);
-        game::Level_Selection::loadedLevelName.clear();
-    }
     game::EnemySpawningManager& spawner() {
         return *t.scene().find("EnemySpawningManager")->get<game::EnemySpawningManager>();
     }
 
     std::string name;
-    TestWorld t;
+    GameTestWorld t;
 };
 
 content::LevelData level_of(const std::string& scene) {
     std::string error;
-    auto level = content::load_level_data(content::level_file(scene), scene, error);
+    const content::LaunchOptions source_tree{.asset_dir = ZB_ASSET_DIR};
+    auto level = content::load_level_data(source_tree.level_file(scene), scene, error);
     EXPECT_TRUE(level) << error;
     return level ? *level : content::LevelData{};
 }
@@ -149,7 +146,7 @@ TEST(MissionSceneTest, GeometryCollidesAndLooksAsTheFileSays) {
     // The sky is the level's.
     const auto* cam = loc.t.scene().find("Main Camera")->get<engine::Camera>();
     EXPECT_EQ(cam->clear_colour, level.sky);
-    EXPECT_EQ(kit::Pickup::active().size(), level.pickups.size());
+    EXPECT_EQ(kit::Pickup::active(loc.t.scene()).size(), level.pickups.size());
 }
 
 TEST(MissionSceneTest, LevelThreeBossShowsWarningAndArrivalThenTheBoss) {
@@ -170,8 +167,7 @@ TEST(MissionSceneTest, LevelThreeBossShowsWarningAndArrivalThenTheBoss) {
 TEST(MissionSceneTest, MusicWhenSwitchedOnAndGoCueAlways) {
     for (int music : {0, 1}) {
         SCOPED_TRACE(music);
-        content::set_asset_dir(ZB_ASSET_DIR);
-        TestWorld t;
+        GameTestWorld t;
         set(t.world.prefs(), game::keys::music, music);
         set(t.world.prefs(), game::keys::SelectLevel, 1);
         game::LevelObjective::levelEnemies = 2;
@@ -198,7 +194,7 @@ TEST(MissionSceneTest, DamagedFileGoesBackToTheMenuWithOneLine) {
     Location loc("My_Scene_Dust", 4, assets.path());
     EXPECT_EQ(log.count("is refused, back to the menu"), 1);
     EXPECT_TRUE(log.contains("Level data: [My_Scene_Dust.json] byte "));
-    EXPECT_FALSE(content::refused_scene_error().empty());
+    EXPECT_FALSE(content::refused_scene_error(loc.t.world).empty());
     EXPECT_EQ(loc.t.scene().find("FPS Player"), nullptr) << "nothing of the mission is built";
     loc.t.step();
     EXPECT_EQ(loc.t.world.scene_name(), game::kMainMenuScene);

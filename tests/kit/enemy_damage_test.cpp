@@ -27,12 +27,18 @@ kit::DamageInfo shot(float amount, kit::BodyPart part = kit::BodyPart::body) {
 
 class DamageFixture : public ::testing::Test {
 protected:
-    void SetUp() override { kit::EnemyDamage::hooks = {}; }
-    void TearDown() override { kit::EnemyDamage::hooks = {}; }
-
-    // `count` enemies in a row along x, 3 m apart.
+    // `count` enemies in a row along x, 3 m apart; the scene's hooks are the fixture's `hooks`,
+    // as they stand at each call.
     void load(int count = 1, float slow_motion_chance = 0.0f) {
         t.load("Range", [=, this](engine::Scene& s) {
+            kit::EnemyDamage::Hooks forward;
+            forward.on_enable = [this](kit::EnemyDamage& d) {
+                return hooks.on_enable ? hooks.on_enable(d) : nullptr;
+            };
+            forward.after_damage = [this](kit::EnemyDamage& d, const kit::DamageInfo& hit) {
+                if (hooks.after_damage) hooks.after_damage(d, hit);
+            };
+            kit::EnemyDamage::install_hooks(s, std::move(forward));
             level = &kit::LevelCollision::ensure(s).world;
             kit::EnemyDescription d;
             d.slow_motion_chance = slow_motion_chance;
@@ -52,6 +58,7 @@ protected:
     }
 
     testing_support::TestWorld t;
+    kit::EnemyDamage::Hooks hooks;
     kit::CollisionWorld* level = nullptr;
     std::vector<GameObject*> enemies;
 };
@@ -67,7 +74,7 @@ TEST_F(DamageFixture, HeadHitsHurtMoreThanBodyHits) {
 TEST_F(DamageFixture, ADeadEnemyIgnoresFurtherHits) {
     load();
     int hooked = 0, deaths = 0;
-    kit::EnemyDamage::hooks.after_damage = [&](kit::EnemyDamage& d, const kit::DamageInfo&) {
+    hooks.after_damage = [&](kit::EnemyDamage& d, const kit::DamageInfo&) {
         if (d.hit_points <= 0) ++hooked;
     };
     damage().on_death = [&](kit::EnemyDamage&, const kit::DamageInfo&) { ++deaths; };
@@ -84,7 +91,7 @@ TEST_F(DamageFixture, ADeadEnemyIgnoresFurtherHits) {
 TEST_F(DamageFixture, TheGameHookRunsInEveryHitAfterTheHitPointsFellAndBeforeTheDeathSteps) {
     load();
     std::vector<std::pair<float, std::string>> seen;  // hit points and the root's tag, at the hook
-    kit::EnemyDamage::hooks.after_damage = [&](kit::EnemyDamage& d, const kit::DamageInfo&) {
+    hooks.after_damage = [&](kit::EnemyDamage& d, const kit::DamageInfo&) {
         seen.emplace_back(d.hit_points, d.game_object().tag);
     };
     damage().ApplyDamage(shot(60));
@@ -98,7 +105,7 @@ TEST_F(DamageFixture, TheGameHookRunsInEveryHitAfterTheHitPointsFellAndBeforeThe
 
 TEST_F(DamageFixture, TheEnableHookIsAskedEachTimeTheComponentIsEnabled) {
     int asked = 0;
-    kit::EnemyDamage::hooks.on_enable = [&](kit::EnemyDamage& d) -> engine::Component* {
+    hooks.on_enable = [&](kit::EnemyDamage& d) -> engine::Component* {
         ++asked;
         return &d;
     };

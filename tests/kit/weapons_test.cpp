@@ -201,18 +201,18 @@ TEST_F(WeaponsTest, ZoomNarrowsTheViewSlowsTheLookAndScopesTheSniper) {
 
 TEST_F(WeaponsTest, AShotFlashesTheMuzzleAndRaisesTheFiredFlagForAMoment) {
     load();
-    EXPECT_FALSE(kit::PlayerWeapon::weapon_fired);
+    EXPECT_FALSE(kit::PlayerWeapon::weapon_fired(p.t.scene()));
     auto* view = p.player->find_child("WeaponView")->get<kit::ViewModel>();
     p.press(&kit::PlayerCommand::fire);
-    EXPECT_TRUE(kit::PlayerWeapon::weapon_fired);
+    EXPECT_TRUE(kit::PlayerWeapon::weapon_fired(p.t.scene()));
     EXPECT_TRUE(view->flash_visible());
     EXPECT_EQ(p.t.sounds().count("shot"), 1);
     p.t.step_seconds(0.1);
     EXPECT_FALSE(view->flash_visible());
     p.t.step_seconds(0.3);
-    EXPECT_TRUE(kit::PlayerWeapon::weapon_fired);
+    EXPECT_TRUE(kit::PlayerWeapon::weapon_fired(p.t.scene()));
     p.t.step_seconds(0.2);
-    EXPECT_FALSE(kit::PlayerWeapon::weapon_fired);
+    EXPECT_FALSE(kit::PlayerWeapon::weapon_fired(p.t.scene()));
 }
 
 TEST(BlastTest, HurtsWhatIsInItsRadiusAndInTheOpenOnceEach) {

@@ -46,10 +46,11 @@ struct AdsWorld {
     explicit AdsWorld(AdNetworkSettings settings = quick()) {
         t.load("Below", [this](Scene& s) { add_behind(s); });
         net = &t.world.overlay().create("AdNetwork").add<AdNetwork>(settings);
+        t.world.services().set<AdNetwork>(net);
         net->add_listener(&rec);
     }
     ~AdsWorld() {
-        if (AdNetwork::find(t.world)) net->remove_listener(&rec);
+        if (t.world.services().find<AdNetwork>()) net->remove_listener(&rec);
     }
     void add_behind(Scene& s) {
         GameObject& canvas = s.create("Canvas");

@@ -9,11 +9,9 @@
 #include "game/frontend/level_selection.h"
 #include "game/mission/game_controller.h"
 #include "game/mission/kit_hooks/enemy_death_hook.h"
-#include "game/services/custom_analytics.h"
 #include "game/state/keys.h"
 #include "kit/player_health.h"
-#include "support/recording_analytics.h"
-#include "support/test_world.h"
+#include "support/game_test_world.h"
 
 namespace testing_support {
 
@@ -27,12 +25,10 @@ struct MissionSetup {
 class MissionFixture {
 public:
     explicit MissionFixture(MissionSetup setup = {}) : setup_(setup) {
-        game::CustomAnalytics::prefs = &t.world.prefs();
         game::Level_Selection::loadedLevelName = setup.scene;
         game::Game_Controller::timeCount = setup.time_allowance;
         set(prefs(), game::keys::SelectLevel, setup.level);
     }
-    ~MissionFixture() { game::CustomAnalytics::prefs = nullptr; }
 
     // Loads the mission scene; `before_start` runs after the scene is built, before mission start.
     void load(std::function<void(engine::Scene&)> before_start = {}) {
@@ -61,8 +57,8 @@ public:
     }
     float time_scale() { return t.world.time().time_scale; }
 
-    RecordingAnalytics analytics;  // installed before the world so it outlives every event
-    TestWorld t;
+    GameTestWorld t;
+    RecordingAnalytics& analytics = t.analytics;
     game::Game_Controller* gc = nullptr;
     int boss_calls = 0;
 

@@ -1,4 +1,5 @@
-// An analytics backend that keeps every event name it receives, installed while it lives.
+// An analytics backend that keeps every event name it receives. The game test world installs
+// one in its services; a test can install its own over it.
 #pragma once
 
 #include <algorithm>
@@ -11,9 +12,6 @@ namespace testing_support {
 
 class RecordingAnalytics : public platform::AnalyticsService {
 public:
-    RecordingAnalytics() { platform::set_analytics_service(this); }
-    ~RecordingAnalytics() override { platform::set_analytics_service(nullptr); }
-
     void log_event(std::string_view name) override { events.emplace_back(name); }
     void set_collection_enabled(bool enabled) override { collection_enabled = enabled; }
     void check_dependencies(std::function<void(bool)> done) override { done(true); }

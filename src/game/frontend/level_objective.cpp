@@ -107,6 +107,7 @@ engine::Sequence LevelObjective::showAdsLevel() {
     co_await engine::wait_seconds(0.5);
     const std::string scene = Level_Selection::loadedLevelName;
     CustomAnalytics::logDesignEvent(
+        world(),
         scene + "_" + std::to_string(get(world().prefs(), keys::SelectLevel)) + "_Level_Loading!");
     co_await engine::wait_seconds(1);
     game_object().set_active(false);

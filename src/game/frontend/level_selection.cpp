@@ -154,8 +154,8 @@ void Level_Selection::BtnLevelController(const std::string& btnName) {
         return;
     }
     set(world().prefs(), keys::SelectLevel, n);
-    CustomAnalytics::logDesignEvent(loadedLevelName + "_" + std::to_string(n) +
-                                    "_Level_Objective_Loading!");
+    CustomAnalytics::logDesignEvent(
+        world(), loadedLevelName + "_" + std::to_string(n) + "_Level_Objective_Loading!");
     start_sequence(showAdsLevel());
 }
 

@@ -10,7 +10,7 @@
 namespace game {
 
 void LoadingSplash::start() {
-    platform::RemoteConfigService* config = platform::remote_config();
+    auto* config = world().services().find<platform::RemoteConfigService>();
     if (config) {
         // 1. The handler stays registered after this scene ends: a late fetch still reaches
         // the store. It reaches this splash only while the splash exists.

@@ -41,7 +41,7 @@ Menu_Controller::~Menu_Controller() {
 
 void Menu_Controller::start() {
     StartAnalytics();
-    CustomAnalytics::logDesignEvent("Game_Start_MainMenu");
+    CustomAnalytics::logDesignEvent(world(), "Game_Start_MainMenu");
     // The screen stays on: the window backend keeps the display awake for the whole run, so
     // there is nothing to switch here.
 }
@@ -55,15 +55,17 @@ void Menu_Controller::update() {
 }
 
 void Menu_Controller::StartAnalytics() {
-    platform::AnalyticsService* service = platform::analytics_service();
+    engine::World* game = &world();
+    platform::AnalyticsService* service = game->services().find<platform::AnalyticsService>();
     if (!service) {
         engine::log::info("Menu: no analytics service installed; collection not started");
         return;
     }
     // The answer may come after this menu's scene has gone, so it touches nothing of the menu,
     // and nothing of a service that has been replaced meanwhile.
-    service->check_dependencies([service](bool available) {
-        if (platform::analytics_service() != service) {
+    // The world outlives the answer: the service answers through it, on the main thread.
+    service->check_dependencies([game, service](bool available) {
+        if (game->services().find<platform::AnalyticsService>() != service) {
             engine::log::warning(
                 "Menu: [analytics] the service changed before its check answered; answer dropped");
             return;
@@ -94,7 +96,7 @@ void Menu_Controller::BtnController(const std::string& btnName) {
         start_sequence(TrainingScene());
     } else if (btnName == "Setting") {
         ButtonClick();
-        CustomAnalytics::logDesignEvent("Game_Setting");
+        CustomAnalytics::logDesignEvent(world(), "Game_Setting");
         show(settingPanel, true);
     } else if (btnName == "SettingClose") {
         ButtonClick();
@@ -126,7 +128,7 @@ void Menu_Controller::OpenLink(const std::string& link) {
 
 void Menu_Controller::ExitOK() {
     ButtonClick();
-    CustomAnalytics::logDesignEvent("Game_Exit");
+    CustomAnalytics::logDesignEvent(world(), "Game_Exit");
     world().request_quit();
 }
 
@@ -143,7 +145,7 @@ void Menu_Controller::WatchVideo(const std::string&) {
 
 void Menu_Controller::WatchCoinsVideo() {
     WatchVideo(std::to_string(kVideoCoins));
-    if (!RewardedAdLoad::RequestIfReady(kCoinsVideoRequest)) VideoNotShow();
+    if (!RewardedAdLoad::RequestIfReady(world(), kCoinsVideoRequest)) VideoNotShow();
 }
 
 void Menu_Controller::CoinsAdded(bool completed, const std::string&) {
@@ -177,7 +179,7 @@ engine::Sequence Menu_Controller::StorePanel() {
     set(world().prefs(), keys::Instr, 1);
     co_await engine::wait_seconds(1);  // game time; the menu always runs at time scale 1
     co_await engine::wait_seconds(0.5);
-    CustomAnalytics::logDesignEvent("Game_Weapons_Store");
+    CustomAnalytics::logDesignEvent(world(), "Game_Weapons_Store");
     show(levelloading, false);
     if (!WeaponStore) {
         engine::log::warning("Menu: [store] this menu has no store panel; staying on the menu");

@@ -41,7 +41,7 @@ void Weapons_Selection::on_enable() {
         if (engine::Text* caption = at(ButtonText, i))
             caption->text = i == equipped ? "Equiped" : "Equip";
         if (i == equipped) EquippedLock();
-        CustomAnalytics::logDesignEvent("Weapons_Store");
+        CustomAnalytics::logDesignEvent(world(), "Weapons_Store");
     }
     TabHighlight();
     for (std::size_t i = 0; i < HealthPrice.size(); ++i) {
@@ -106,7 +106,7 @@ void Weapons_Selection::Btn_Controller(const std::string& btnName) {
         show(levelSelection, false);
         show(weaponSelection, false);
         show(mainMenu, true);
-        CustomAnalytics::logDesignEvent("WeaponsSelection_GOTO_MainMenu");
+        CustomAnalytics::logDesignEvent(world(), "WeaponsSelection_GOTO_MainMenu");
     } else if (btnName == "BacktoWeapon") {
         ButtonClick();
         show(coins_Shop, false);
@@ -127,7 +127,7 @@ engine::Sequence Weapons_Selection::LevelSelection() {
     show(Loading, true);
     co_await engine::wait_seconds(3.5);  // game time; the menu runs at time scale 1
     show(Loading, false);
-    CustomAnalytics::logDesignEvent("GOTO_LevelSelection");
+    CustomAnalytics::logDesignEvent(world(), "GOTO_LevelSelection");
     show(levelSelection, true);
     show(weaponSelection, false);
 }
@@ -254,7 +254,7 @@ void Weapons_Selection::WatchVideoItem() {
 }
 
 void Weapons_Selection::RequestVideo(std::int32_t request) {
-    if (!RewardedAdLoad::RequestIfReady(request)) VideoNotShow();
+    if (!RewardedAdLoad::RequestIfReady(world(), request)) VideoNotShow();
 }
 
 void Weapons_Selection::CoinsAdded(bool completed, const std::string&) {

@@ -114,7 +114,8 @@ void Game_Controller::start() {
     if (levelno % 3 == 0) TotalEnemies += 1;  // the boss counts as one more enemy
     currentWord = "Kill " + std::to_string(TotalEnemies) + " terrorist!";
     start_sequence(TypeText());
-    CustomAnalytics::logLevelStarted("LevelStarted_ " + Level_Selection::loadedLevelName + "_",
+    CustomAnalytics::logLevelStarted(world(),
+                                     "LevelStarted_ " + Level_Selection::loadedLevelName + "_",
                                      std::to_string(levelno));
 }
 
@@ -178,9 +179,9 @@ void Game_Controller::BtnController(const std::string& btnName) {
     // Without a pause panel nothing could resume play: the press is ignored (start said why).
     if (btnName == names::Pause && PausePanel) {
         ButtonClick();
-        CustomAnalytics::logDesignEvent("Level_ " + Level_Selection::loadedLevelName + "_" +
-                                        std::to_string(get(world().prefs(), keys::SelectLevel)) +
-                                        "_LevelPaused!");
+        CustomAnalytics::logDesignEvent(
+            world(), "Level_ " + Level_Selection::loadedLevelName + "_" +
+                         std::to_string(get(world().prefs(), keys::SelectLevel)) + "_LevelPaused!");
         show(GamePlayPanel, false);
         show(PausePanel, true);
         pause = true;
@@ -281,7 +282,8 @@ engine::Sequence Game_Controller::MissionCompleteDialogueApear() {
         if (prefs.get_int(keys::last_level(scene_name)) >= 20) {
             prefs.set_int(keys::scene_unlock(get(prefs, keys::isScene_Selected) + 1), 1);
             CustomAnalytics::logLevelCompleted(
-                scene_name + "_", std::to_string(N) + "_LevelCompleted!_Next Scene Unlock");
+                world(), scene_name + "_",
+                std::to_string(N) + "_LevelCompleted!_Next Scene Unlock");
         }
     }
     timeBonus = std::int32_t(gameTime) / 10 * 5;
@@ -299,7 +301,7 @@ engine::Sequence Game_Controller::MissionCompleteDialogueApear() {
     show(GamePlayPanel, false);
     co_await engine::wait_seconds(2);
 
-    CustomAnalytics::logLevelCompleted("Level_ " + Level_Selection::loadedLevelName + "_",
+    CustomAnalytics::logLevelCompleted(world(), "Level_ " + Level_Selection::loadedLevelName + "_",
                                        std::to_string(N) + "_LevelCompleted!");
     show(MissionCompletePanel, true);
     show(MissionSummaryPanel, true);
@@ -324,7 +326,7 @@ engine::Sequence Game_Controller::MissionFailDialogueApear() {
     show(GamePlayPanel, false);
     co_await engine::wait_seconds(1);
 
-    CustomAnalytics::logLevelFailed("Level_ " + Level_Selection::loadedLevelName + "_",
+    CustomAnalytics::logLevelFailed(world(), "Level_ " + Level_Selection::loadedLevelName + "_",
                                     std::to_string(N) + "_LevelFailed!");
     show(GameOverPanel, true);
     show(MissionSummaryPanel, true);

@@ -54,7 +54,7 @@ bool MissionRewards::DialogUp() const {
 void MissionRewards::update() {
     if (waitingForVideo_) {
         // A skipped or failed video raises no signal: the closed player is the only sign.
-        platform::AdNetwork* net = platform::AdNetwork::find(world());
+        auto* net = world().services().find<platform::AdNetwork>();
         if (!net || !net->is_showing()) VideoOver();
     }
     if (!controller) return;
@@ -124,7 +124,7 @@ void MissionRewards::RequestVideo(std::int32_t request_id) {
     if (waitingForVideo_) return;  // the player cannot press through the video anyway
     resumeScale_ = world().time().time_scale;
     world().time().time_scale = 0.0f;  // nothing moves in the mission behind the video
-    RewardedAdLoad* ads = RewardedAdLoad::current();
+    RewardedAdLoad* ads = RewardedAdLoad::current(world());
     if (ads && ads->RewardedReady()) {
         waitingForVideo_ = true;
         ads->ShowRewardedVideo(request_id);

@@ -43,7 +43,7 @@ void Timer::update() {
 
 void Timer::save_and_report() {
     set(world().prefs(), keys::TimerValue, gameplaytime);
-    CustomAnalytics::logDesignEvent("Game Playing Time: " + strtime);
+    CustomAnalytics::logDesignEvent(world(), "Game Playing Time: " + strtime);
 }
 
 }  // namespace game

@@ -5,6 +5,7 @@
 
 #include "engine/log.h"
 #include "engine/prefs.h"
+#include "engine/world.h"
 #include "game/state/keys.h"
 #include "platform/analytics.h"
 
@@ -17,8 +18,8 @@ std::string blanks_to_underscores(std::string text) {
     return text;
 }
 
-void send(const std::string& name) {
-    if (platform::AnalyticsService* service = platform::analytics_service())
+void send(engine::World& from, const std::string& name) {
+    if (auto* service = from.services().find<platform::AnalyticsService>())
         service->log_event(name);
 }
 
@@ -40,75 +41,78 @@ void guarded(Body&& body) {
 
 }  // namespace
 
-void CustomAnalytics::logDesignEvent(const std::string& eventName) {
+void CustomAnalytics::logDesignEvent(engine::World& from, const std::string& eventName) {
     guarded([&] {
         const std::string name = blanks_to_underscores(eventName);
-        send(name);
+        send(from, name);
         say("Analytics: " + name);
     });
 }
 
-void CustomAnalytics::logLevelStarted(const std::string& level, const std::string& levelNo) {
+void CustomAnalytics::logLevelStarted(engine::World& from, const std::string& level,
+                                      const std::string& levelNo) {
     guarded([&] {
         say("level  " + level);
-        send("level_started_" + level + "_" + levelNo);
+        send(from, "level_started_" + level + "_" + levelNo);
         say("Analytics: level_started" + level + "_" + levelNo);
         say("Analytics: logLevelStarted:" + level + ":" + levelNo);
     });
 }
 
-void CustomAnalytics::logLevelCompleted(const std::string& level, const std::string& levelNo) {
+void CustomAnalytics::logLevelCompleted(engine::World& from, const std::string& level,
+                                        const std::string& levelNo) {
     guarded([&] {
         const std::string name = "level_completed_" + blanks_to_underscores(level) + "_" + levelNo;
-        send(name);
+        send(from, name);
         say("Analytics: " + name);
     });
 }
 
-void CustomAnalytics::logLevelFailed(const std::string& level, const std::string& levelNo) {
+void CustomAnalytics::logLevelFailed(engine::World& from, const std::string& level,
+                                     const std::string& levelNo) {
     guarded([&] {
         const std::string name = "level_failed_" + blanks_to_underscores(level) + "_" + levelNo;
-        send(name);
+        send(from, name);
         say("Analytics: " + name);
     });
 }
 
-void CustomAnalytics::logLevelStarted(const std::string& /*world*/, const std::string& level,
-                                      const std::string& levelNo) {
+void CustomAnalytics::logLevelStarted(engine::World& from, const std::string& /*world*/,
+                                      const std::string& level, const std::string& levelNo) {
     guarded([&] {
         const std::string shaped = blanks_to_underscores(level);
-        send("level_started_" + shaped + "_" + levelNo);
+        send(from, "level_started_" + shaped + "_" + levelNo);
         say("Analytics: level_started" + shaped + "_" + levelNo);
     });
 }
 
-void CustomAnalytics::logLevelCompleted(const std::string& /*world*/, const std::string& level,
-                                        const std::string& levelNo) {
-    logLevelCompleted(level, levelNo);
+void CustomAnalytics::logLevelCompleted(engine::World& from, const std::string& /*world*/,
+                                        const std::string& level, const std::string& levelNo) {
+    logLevelCompleted(from, level, levelNo);
 }
 
-void CustomAnalytics::logLevelFailed(const std::string& world, const std::string& level,
-                                     const std::string& levelNo) {
+void CustomAnalytics::logLevelFailed(engine::World& from, const std::string& world,
+                                     const std::string& level, const std::string& levelNo) {
     guarded([&] {
         const std::string shaped = blanks_to_underscores(level);
         const std::string name = "level_failed_" + shaped + "_" + levelNo;
-        send(name);
+        send(from, name);
         say("Analytics: " + name);
         say("Analytics: logLevelFailed:" + world + ":" + shaped + ":" + levelNo);
     });
 }
 
-void CustomAnalytics::logNotificationOpened(const std::string& level) {
+void CustomAnalytics::logNotificationOpened(engine::World& from, const std::string& level) {
     guarded([&] {
         say("level  " + level);
         const std::string name = "Open_" + level;
-        send(name);
+        send(from, name);
         say("Analytics: " + name);
     });
 }
 
-std::int32_t CustomAnalytics::getConsentValue() {
-    if (ConsentValue <= 1 && prefs) ConsentValue = get(*prefs, keys::ConsentValue);
+std::int32_t CustomAnalytics::getConsentValue(engine::World& from) {
+    if (ConsentValue <= 1) ConsentValue = get(from.prefs(), keys::ConsentValue);
     return ConsentValue;
 }
 

@@ -8,10 +8,6 @@
 
 namespace game {
 
-namespace {
-RewardedAdLoad* current_ = nullptr;
-}
-
 // The network's reports reach the component through this; only "finished" does anything.
 class RewardedAdLoad::NetworkListener final : public platform::AdListener {
 public:
@@ -25,23 +21,22 @@ private:
     RewardedAdLoad* owner_;
 };
 
-RewardedAdLoad* RewardedAdLoad::current() {
-    return current_;
+RewardedAdLoad* RewardedAdLoad::current(engine::World& world) {
+    return world.services().find<RewardedAdLoad>();
 }
 
-bool RewardedAdLoad::RequestIfReady(std::int32_t request) {
-    RewardedAdLoad* ads = current();
+bool RewardedAdLoad::RequestIfReady(engine::World& world, std::int32_t request) {
+    RewardedAdLoad* ads = current(world);
     if (!ads || !ads->RewardedReady()) return false;
     ads->ShowRewardedVideo(request);
     return true;
 }
 
 platform::AdNetwork* RewardedAdLoad::network() const {
-    return platform::AdNetwork::find(world());
+    return world().services().find<platform::AdNetwork>();
 }
 
 void RewardedAdLoad::awake() {
-    current_ = this;
     if (!ads) ads = game_object().get<AdsScript>();
     platform::AdNetwork* net = network();
     if (!net) {
@@ -63,7 +58,7 @@ void RewardedAdLoad::on_destroy() {
     if (listener_)
         if (platform::AdNetwork* net = network()) net->remove_listener(listener_.get());
     listener_.reset();
-    if (current_ == this) current_ = nullptr;
+    if (current(world()) == this) world().services().set<RewardedAdLoad>(nullptr);
 }
 
 void RewardedAdLoad::ShowRewardedVideo(std::int32_t a) {

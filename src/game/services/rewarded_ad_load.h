@@ -40,11 +40,12 @@ public:
     static inline CompletionSignal onRewardedVideoAdCompletedEvent4;
     static inline CompletionSignal onRewardedVideoAdCompletedEvent5;
 
-    // The one that lives for the whole run (in the world's overlay); null before it is made.
-    static RewardedAdLoad* current();
-    // Asks the run's service for video `request` when one is ready; false when not (the screen
+    // The one of `world` for the whole run (in its overlay, installed in its services); null
+    // before it is made.
+    static RewardedAdLoad* current(engine::World& world);
+    // Asks `world`'s service for video `request` when one is ready; false when not (the screen
     // says so its own way).
-    static bool RequestIfReady(std::int32_t request);
+    static bool RequestIfReady(engine::World& world, std::int32_t request);
 
     AdsScript* ads = nullptr;
     std::string myPlacementId = "rewardedVideo";

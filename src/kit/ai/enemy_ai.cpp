@@ -174,7 +174,7 @@ void EnemyAI::update() {
 
     sees_ = can_see_target();
     if (target && !sees_) {
-        const bool fired = gunfire_heard ? gunfire_heard() : PlayerWeapon::weapon_fired;
+        const bool fired = gunfire_heard ? gunfire_heard() : PlayerWeapon::weapon_fired(scene());
         const bool shot_heard =
             !deaf && fired &&
             glm::distance(target->transform.position(), transform().position()) <= hearing_range;

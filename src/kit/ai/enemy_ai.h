@@ -51,7 +51,7 @@ public:
     engine::GameObject* target = nullptr;
     float target_eye_height = 1.5f;
     // The player's weapon fired: a shot is heard within hearing_range. Null: the kit's own
-    // weapon-fired flag (PlayerWeapon::weapon_fired).
+    // weapon-fired flag of the scene (PlayerWeapon::weapon_fired).
     std::function<bool()> gunfire_heard;
     bool deaf = false;
     // Each shot, hit or miss (muzzle flash, sound of the shot).

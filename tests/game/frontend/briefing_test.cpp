@@ -3,6 +3,7 @@
 // button only after the last one, and the start sequence up to the mission scene.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -15,22 +16,24 @@
 #include "game/frontend/level_selection.h"
 #include "game/mission/game_controller.h"
 #include "game/state/keys.h"
-#include "support/recording_analytics.h"
-#include "support/test_world.h"
+#include "support/game_test_world.h"
 
 using game::Game_Controller;
 using game::LevelObjective;
-using testing_support::TestWorld;
+using testing_support::GameTestWorld;
 
 namespace {
 
 const std::string kPlain = "You have entered in dangerous zone, Kill all enemies!";
 const std::string kBoss = "You have entered in dangerous zone, Kill all enemies and a Boss!";
 
-// The briefing of one level of "My_Scene_Dust", over a stand-in mission scene.
+// The briefing of one level of "My_Scene_Dust", over a stand-in mission scene. `earlier` sets
+// what the screens before it in this run left in the cross-scene values.
 struct BriefingFixture {
-    explicit BriefingFixture(int level, int sound = 1, std::uint64_t seed = 1)
+    explicit BriefingFixture(int level, int sound = 1, std::uint64_t seed = 1,
+                             const std::function<void()>& earlier = {})
         : t(engine::HeadlessOptions{}, seed) {
+        if (earlier) earlier();
         game::Level_Selection::loadedLevelName = "My_Scene_Dust";
         game::set(t.world.prefs(), game::keys::SelectLevel, level);
         game::set(t.world.prefs(), game::keys::sound, sound);
@@ -50,7 +53,7 @@ struct BriefingFixture {
         t.step(2);
     }
 
-    TestWorld t;
+    GameTestWorld t;
     LevelObjective* lo = nullptr;
 };
 
@@ -64,9 +67,10 @@ TEST(BriefingTiers, FixedRowsAndTheObjectiveOfEachLevel) {
     } cases[] = {{1, 2, 180, kPlain}, {2, 3, 180, kPlain}, {3, 3, 180, kBoss}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.level);
-        LevelObjective::levelEnemies = -1;
-        Game_Controller::timeCount = -1;
-        BriefingFixture f(k.level);
+        BriefingFixture f(k.level, 1, 1, [] {
+            LevelObjective::levelEnemies = -1;
+            Game_Controller::timeCount = -1;
+        });
         EXPECT_EQ(LevelObjective::levelEnemies, k.enemies);
         EXPECT_FLOAT_EQ(Game_Controller::timeCount, k.seconds);
         EXPECT_EQ(f.lo->currentWord, k.objective);
@@ -119,9 +123,10 @@ TEST(BriefingTiers, LevelsBeyondTheTableKeepTheLastBriefingsValues) {
     for (int level : {1001, 5000, 0, -3}) {
         SCOPED_TRACE(level);
         for (auto [enemies, seconds] : {std::pair{0, 0.0f}, std::pair{12, 500.0f}}) {
-            LevelObjective::levelEnemies = enemies;
-            Game_Controller::timeCount = seconds;
-            BriefingFixture f(level);
+            BriefingFixture f(level, 1, 1, [enemies, seconds] {
+                LevelObjective::levelEnemies = enemies;
+                Game_Controller::timeCount = seconds;
+            });
             EXPECT_EQ(LevelObjective::levelEnemies, enemies);
             EXPECT_FLOAT_EQ(Game_Controller::timeCount, seconds);
             EXPECT_EQ(f.lo->currentWord, level % 3 == 0 ? kBoss : kPlain);
@@ -157,8 +162,8 @@ TEST(BriefingTyping, TypesLetterByLetterAndShowsStartOnlyAfterTheLastLetter) {
 TEST(BriefingStart, ShowsLoadingLogsTheLevelAndLoadsTheLocationAfterFiveAndAHalfSeconds) {
     for (int sound : {1, 0}) {
         SCOPED_TRACE(sound);
-        testing_support::RecordingAnalytics analytics;
         BriefingFixture f(12, sound);
+        testing_support::RecordingAnalytics& analytics = f.t.analytics;
         f.type_all();
         ASSERT_TRUE(f.play_shown());
         ASSERT_TRUE(f.t.tap("PlayBtn"));

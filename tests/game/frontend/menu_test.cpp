@@ -18,22 +18,27 @@
 #include "game/services/rewarded_ad_load.h"
 #include "game/state/keys.h"
 #include "game/state/names.h"
-#include "support/recording_analytics.h"
-#include "support/test_world.h"
+#include "support/game_test_world.h"
 
 namespace {
 
 using engine::Key;
 using game::Menu_Controller;
+using testing_support::GameTestWorld;
 using testing_support::RecordingAnalytics;
 using testing_support::TestWorld;
 
-// An analytics backend whose readiness answer comes only when the test says so.
+// An analytics backend whose readiness answer comes only when the test says so. Installed in
+// `world` over the backend it had, which comes back when this one goes.
 class DeferredAnalytics : public platform::AnalyticsService {
 public:
-    DeferredAnalytics() { platform::set_analytics_service(this); }
+    explicit DeferredAnalytics(engine::World& world)
+        : world_(world), before_(world.services().find<platform::AnalyticsService>()) {
+        world.services().set<platform::AnalyticsService>(this);
+    }
     ~DeferredAnalytics() override {
-        if (platform::analytics_service() == this) platform::set_analytics_service(nullptr);
+        if (world_.services().find<platform::AnalyticsService>() == this)
+            world_.services().set<platform::AnalyticsService>(before_);
     }
     void log_event(std::string_view name) override { events.emplace_back(name); }
     void set_collection_enabled(bool on) override { enabled = on; }
@@ -49,13 +54,17 @@ public:
     std::vector<std::string> events;
     std::vector<std::function<void(bool)>> pending;
     bool enabled = false;
+
+private:
+    engine::World& world_;
+    platform::AnalyticsService* before_;
 };
 
 // A menu scene built as the game builds it, with helpers to read what the player sees.
 struct MenuWorld {
-    TestWorld tw;
+    GameTestWorld tw;
     engine::LogCapture log;
-    RecordingAnalytics analytics;  // tests that need another backend install theirs over it
+    RecordingAnalytics& analytics = tw.analytics;  // tests that need another install theirs over it
     Menu_Controller* mc = nullptr;
 
     engine::Prefs& prefs() { return tw.world.prefs(); }
@@ -93,7 +102,7 @@ class MenuTest : public ::testing::Test, public MenuWorld {};
 // --- start-up, enable steps, frame steps
 
 TEST_F(MenuTest, StartUpRunsEnableStepsFirstThenStartsAnalyticsAndLogsTheMenuStart) {
-    DeferredAnalytics analytics;
+    DeferredAnalytics analytics(tw.world);
     tw.world.time().time_scale = 0.0f;  // left paused in a mission
     store(game::keys::Instr, 1);
     open_menu();
@@ -115,7 +124,7 @@ TEST_F(MenuTest, StartUpRunsEnableStepsFirstThenStartsAnalyticsAndLogsTheMenuSta
 }
 
 TEST_F(MenuTest, AnalyticsNotAvailableIsAnErrorLineAndCollectionStaysOff) {
-    DeferredAnalytics analytics;
+    DeferredAnalytics analytics(tw.world);
     open_menu();
     analytics.answer(false);
     EXPECT_FALSE(analytics.enabled);
@@ -127,7 +136,7 @@ TEST_F(MenuTest, AnalyticsNotAvailableIsAnErrorLineAndCollectionStaysOff) {
 }
 
 TEST_F(MenuTest, AnalyticsAnswerAfterTheMenuIsGoneStillEnablesCollectionAndTouchesNoMenu) {
-    DeferredAnalytics analytics;
+    DeferredAnalytics analytics(tw.world);
     open_menu();
     tw.load("Elsewhere", [](engine::Scene& s) { s.create("Nothing"); });
     tw.step();
@@ -136,11 +145,11 @@ TEST_F(MenuTest, AnalyticsAnswerAfterTheMenuIsGoneStillEnablesCollectionAndTouch
 }
 
 TEST_F(MenuTest, AnalyticsAnswerForAServiceNoLongerInstalledIsDropped) {
-    auto first = std::make_unique<DeferredAnalytics>();
+    auto first = std::make_unique<DeferredAnalytics>(tw.world);
     open_menu();
     std::vector<std::function<void(bool)>> pending = std::move(first->pending);
     first.reset();
-    RecordingAnalytics second;
+    RecordingAnalytics& second = analytics;  // the world's own backend, back in place
     second.collection_enabled = false;
     for (auto& done : pending)
         done(true);
@@ -149,6 +158,7 @@ TEST_F(MenuTest, AnalyticsAnswerForAServiceNoLongerInstalledIsDropped) {
 }
 
 TEST_F(MenuTest, WithoutAnyAnalyticsServiceTheMenuStillStarts) {
+    tw.world.services().set<platform::AnalyticsService>(nullptr);
     open_menu();
     tw.step();
     EXPECT_TRUE(shown(game::names::MainMenuPanel));
@@ -193,7 +203,6 @@ TEST_F(MenuTest, BackKeyOpensExitOnlyOnceUntilTheMenuIsShownAgain) {
 }
 
 TEST_F(MenuTest, ExitConfirmedLogsTheEventAndQuits) {
-    RecordingAnalytics analytics;
     open_menu();
     ASSERT_TRUE(tw.tap("Exit"));
     EXPECT_FALSE(tw.world.quit_requested());
@@ -369,7 +378,7 @@ TEST_F(MenuTest, TheGrantListensOnlyWhileTheMenuIsShownAndLeavesWithTheScene) {
 
 TEST_F(MenuTest, NoVideoReadyShowsTheNotAvailableDialog) {
     open_menu();
-    ASSERT_EQ(game::RewardedAdLoad::current(), nullptr);
+    ASSERT_EQ(game::RewardedAdLoad::current(tw.world), nullptr);
     ASSERT_TRUE(tw.tap("WatchVideo"));
     EXPECT_EQ(clicks(), 1);
     EXPECT_TRUE(shown("VideoNotAvailablePanel"));
@@ -388,11 +397,11 @@ TEST_F(MenuTest, AWatchedCoinsVideoFromTheNetworkPaysThroughSignalOne) {
     EXPECT_TRUE(shown("VideoNotAvailablePanel"));  // still loading
     ASSERT_TRUE(tw.tap("VideoNotShowClose"));
     tw.step_seconds(0.5);
-    ASSERT_NE(game::RewardedAdLoad::current(), nullptr);
-    ASSERT_TRUE(game::RewardedAdLoad::current()->RewardedReady());
+    ASSERT_NE(game::RewardedAdLoad::current(tw.world), nullptr);
+    ASSERT_TRUE(game::RewardedAdLoad::current(tw.world)->RewardedReady());
     ASSERT_TRUE(tw.tap("WatchVideo"));
     EXPECT_FALSE(shown("VideoNotAvailablePanel"));
-    EXPECT_EQ(game::RewardedAdLoad::current()->Id, Menu_Controller::kCoinsVideoRequest);
+    EXPECT_EQ(game::RewardedAdLoad::current(tw.world)->Id, Menu_Controller::kCoinsVideoRequest);
     tw.step_seconds(1.5);
     ASSERT_TRUE(tw.tap("AdClose"));
     tw.step();

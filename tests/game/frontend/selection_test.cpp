@@ -8,8 +8,7 @@
 #include "game/frontend/level_selection.h"
 #include "game/state/keys.h"
 #include "game/state/names.h"
-#include "support/recording_analytics.h"
-#include "support/test_world.h"
+#include "support/game_test_world.h"
 
 using namespace game;
 using engine::Anchor;
@@ -18,16 +17,12 @@ namespace {
 
 // The menu scene as far as selection needs it: a canvas, the menu panel and the selection panel.
 struct SelectionFixture {
-    testing_support::RecordingAnalytics analytics;
-    testing_support::TestWorld t;
+    testing_support::GameTestWorld t;
+    testing_support::RecordingAnalytics& analytics = t.analytics;
     Level_Selection* ls = nullptr;
     engine::GameObject* menu = nullptr;
 
-    SelectionFixture() {
-        Level_Selection::loadedLevelName.clear();
-        Level_Selection::levelno = 0;
-        set(prefs(), keys::sound, 1);
-    }
+    SelectionFixture() { set(prefs(), keys::sound, 1); }
     engine::Prefs& prefs() { return t.world.prefs(); }
 
     // Builds the scene and opens the panel as the store's hand-over does.

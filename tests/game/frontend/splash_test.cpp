@@ -19,46 +19,28 @@
 #include "game/frontend/loading_splash.h"
 #include "game/state/keys.h"
 #include "platform/remote_config.h"
+#include "support/fake_remote_config.h"
 #include "support/test_world.h"
 
 using game::LoadingSplash;
 using platform::ConfigOrigin;
+using testing_support::FakeRemoteConfig;
 using testing_support::TempDir;
 using testing_support::TestWorld;
 using namespace std::chrono_literals;
 
 namespace {
 
-// A remote-configuration service the test completes by hand, installed while it lives.
-class FakeRemoteConfig : public platform::RemoteConfigService {
-public:
-    FakeRemoteConfig() { platform::set_remote_config(this); }
-    ~FakeRemoteConfig() override { platform::set_remote_config(nullptr); }
-
-    void add_completion_handler(CompletionHandler h) override { handlers.push_back(std::move(h)); }
-    void fetch() override { ++fetches; }
-    std::string get_string(std::string_view key, std::string_view def) const override {
-        auto it = values.find(key);
-        return it == values.end() ? std::string(def) : it->second;
-    }
-    void complete(ConfigOrigin origin) {
-        for (auto& h : handlers)
-            h(platform::ConfigResponse{origin});
-    }
-
-    std::vector<CompletionHandler> handlers;
-    int fetches = 0;
-    platform::ConfigValues values;
-};
-
 const char* kDefaultLine = "No settings loaded this session; using default values.";
 const char* kCachedLine =
     "No settings loaded this session; using cached values from a previous session.";
 const char* kRemoteLine = "New settings loaded this session; update values accordingly.";
 
-// The splash over a stand-in menu, so only the splash's own doings are seen.
+// The splash over a stand-in menu, so only the splash's own doings are seen; `config` is the
+// remote-configuration service of its world (null: none).
 struct SplashFixture {
-    explicit SplashFixture(content::SplashSettings settings = {}) {
+    explicit SplashFixture(FakeRemoteConfig* config, content::SplashSettings settings = {}) {
+        t.world.services().set<platform::RemoteConfigService>(config);
         t.world.register_scene(game::kMainMenuScene,
                                [](engine::Scene& s) { s.create("StandInMenu"); });
         t.world.register_scene(content::kSplashScene, [this, settings](engine::Scene& s) {
@@ -78,7 +60,7 @@ struct SplashFixture {
 
 TEST(SplashTest, FetchesAtStartAndOpensTheMenuWhenTheBarIsFull) {
     FakeRemoteConfig config;
-    SplashFixture f({.loadingTime = 3});
+    SplashFixture f(&config, {.loadingTime = 3});
     EXPECT_EQ(config.handlers.size(), 1u);
     EXPECT_EQ(config.fetches, 1);
     EXPECT_FLOAT_EQ(f.bar(), 0.0f);
@@ -106,7 +88,7 @@ TEST(SplashTest, EachOriginLogsItsLineAndOnlyRemoteStoresTheGameId) {
         SCOPED_TRACE(int(k.origin));
         FakeRemoteConfig config;
         config.values = {{"OrvexId", "5550001"}, {"Other", "x"}};
-        SplashFixture f;
+        SplashFixture f(&config);
         game::set(f.prefs(), game::keys::OrvexId, "4242");
         engine::LogCapture log;
         config.complete(k.origin);
@@ -120,7 +102,7 @@ TEST(SplashTest, EachOriginLogsItsLineAndOnlyRemoteStoresTheGameId) {
 TEST(SplashTest, RemoteSettingsWithoutTheKeyStoreTheEmptyId) {
     FakeRemoteConfig config;
     config.values = {{"Other", "x"}};
-    SplashFixture f;
+    SplashFixture f(&config);
     game::set(f.prefs(), game::keys::OrvexId, "4242");
     config.complete(ConfigOrigin::Remote);
     EXPECT_EQ(f.stored_id(), "");
@@ -131,14 +113,14 @@ TEST(SplashTest, TestModeStoresTheTestIdWhateverTheRemoteSettingsHold) {
         SCOPED_TRACE(has_key);
         FakeRemoteConfig config;
         if (has_key) config.values = {{"OrvexId", "5550001"}};
-        SplashFixture f({.isTest = true});
+        SplashFixture f(&config, {.isTest = true});
         config.complete(ConfigOrigin::Remote);
         EXPECT_EQ(f.stored_id(), LoadingSplash::kTestOrvexId);
         EXPECT_EQ(f.splash->OrvexId1, LoadingSplash::kTestOrvexId);
     }
     // Test mode changes only what new settings store: other origins still store nothing.
     FakeRemoteConfig config;
-    SplashFixture f({.isTest = true});
+    SplashFixture f(&config, {.isTest = true});
     game::set(f.prefs(), game::keys::OrvexId, "4242");
     config.complete(ConfigOrigin::Cached);
     EXPECT_EQ(f.stored_id(), "4242");
@@ -149,7 +131,7 @@ TEST(SplashTest, SettingsArrivingAfterTheMenuOpenedStillReachTheStore) {
         SCOPED_TRACE(isTest);
         FakeRemoteConfig config;
         config.values = {{"OrvexId", "5550002"}};
-        SplashFixture f({.loadingTime = 2, .isTest = isTest});
+        SplashFixture f(&config, {.loadingTime = 2, .isTest = isTest});
         game::set(f.prefs(), game::keys::OrvexId, "4242");
         f.t.step_seconds(2.5);
         ASSERT_EQ(f.t.world.scene_name(), game::kMainMenuScene);
@@ -166,7 +148,7 @@ TEST(SplashTest, SettingsArrivingAfterTheMenuOpenedStillReachTheStore) {
 
 TEST(SplashTest, WithoutAServiceTheMenuStillOpensOnTime) {
     engine::LogCapture log;
-    SplashFixture f({.loadingTime = 1});
+    SplashFixture f(nullptr, {.loadingTime = 1});
     game::set(f.prefs(), game::keys::OrvexId, "4242");
     f.t.step_seconds(1.1);
     EXPECT_EQ(f.t.world.scene_name(), game::kMainMenuScene);
@@ -193,7 +175,7 @@ TEST(SplashTest, TheRealClientBringsTheServersIdIntoTheStore) {
     platform::RemoteConfig config(
         dir.path(), [&t](std::function<void()> fn) { t.world.post(std::move(fn)); },
         {"http://127.0.0.1:" + std::to_string(port) + "/zb.json", 2000ms});
-    platform::set_remote_config(&config);
+    t.world.services().set<platform::RemoteConfigService>(&config);
     t.load(content::kSplashScene, [](engine::Scene& s) { content::build_splash_scene(s); });
     for (int i = 0; i < 400 && game::get(t.world.prefs(), game::keys::OrvexId).empty(); ++i) {
         t.step();
@@ -201,7 +183,7 @@ TEST(SplashTest, TheRealClientBringsTheServersIdIntoTheStore) {
     }
     EXPECT_EQ(game::get(t.world.prefs(), game::keys::OrvexId), "8080123");
     EXPECT_TRUE(std::filesystem::exists(dir / platform::RemoteConfig::kFileName));
-    platform::set_remote_config(nullptr);
+    t.world.services().set<platform::RemoteConfigService>(nullptr);
     server.stop();
     listener.join();
 }

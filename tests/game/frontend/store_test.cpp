@@ -12,8 +12,7 @@
 #include "game/services/rewarded_ad_load.h"
 #include "game/state/keys.h"
 #include "game/state/names.h"
-#include "support/recording_analytics.h"
-#include "support/test_world.h"
+#include "support/game_test_world.h"
 
 using namespace game;
 using engine::Anchor;
@@ -21,8 +20,8 @@ using engine::Anchor;
 namespace {
 
 struct StoreFixture {
-    testing_support::RecordingAnalytics analytics;
-    testing_support::TestWorld t;
+    testing_support::GameTestWorld t;
+    testing_support::RecordingAnalytics& analytics = t.analytics;
     Weapons_Selection* ws = nullptr;
     Level_Selection* ls = nullptr;
     engine::GameObject* menu = nullptr;
@@ -378,7 +377,7 @@ TEST(StoreVideos, WithNoVideoReadyTheWatchControlsOpenTheNotAvailableDialog) {
             content::install_ad_services(f.t.world, ads);
         }
         f.open();
-        ASSERT_EQ(RewardedAdLoad::current() != nullptr, with_service);
+        ASSERT_EQ(RewardedAdLoad::current(f.t.world) != nullptr, with_service);
         ASSERT_TRUE(f.t.tap("AddCoins"));
         f.t.sounds().clear();
         ASSERT_TRUE(f.t.tap("CoinsShopWatch"));
@@ -399,13 +398,13 @@ TEST(StoreVideos, AWatchedCoinsVideoPaysFiveHundredAndAnItemVideoGrantsThePicked
     content::install_ad_services(f.t.world, ads);
     f.open();
     f.t.step_seconds(0.3);
-    ASSERT_TRUE(RewardedAdLoad::current()->RewardedReady());
+    ASSERT_TRUE(RewardedAdLoad::current(f.t.world)->RewardedReady());
 
     ASSERT_TRUE(f.t.tap("snipers"));
     ASSERT_TRUE(f.t.tap("Weapon6"));
     ASSERT_TRUE(f.t.tap("shop"));
     ASSERT_TRUE(f.t.tap("ShopWatchItem"));
-    EXPECT_EQ(RewardedAdLoad::current()->Id, Weapons_Selection::kItemVideo);
+    EXPECT_EQ(RewardedAdLoad::current(f.t.world)->Id, Weapons_Selection::kItemVideo);
     f.t.step_seconds(0.6);
     ASSERT_TRUE(f.t.tap("AdClose"));
     EXPECT_EQ(get(f.prefs(), keys::Gun), 6);
@@ -413,7 +412,7 @@ TEST(StoreVideos, AWatchedCoinsVideoPaysFiveHundredAndAnItemVideoGrantsThePicked
 
     f.t.step_seconds(0.3);
     ASSERT_TRUE(f.t.tap("ShopWatchCoins"));
-    EXPECT_EQ(RewardedAdLoad::current()->Id, Weapons_Selection::kCoinsVideo);
+    EXPECT_EQ(RewardedAdLoad::current(f.t.world)->Id, Weapons_Selection::kCoinsVideo);
     f.t.step_seconds(0.3);
     ASSERT_TRUE(f.t.tap("AdSkip"));  // a skipped video pays nothing
     EXPECT_EQ(f.coins(), 0);

@@ -21,7 +21,7 @@
 #include "kit/animator.h"
 #include "kit/nav/nav_agent.h"
 #include "kit/player_health.h"
-#include "support/test_world.h"
+#include "support/game_test_world.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ public:
     int index_of(const GameObject& o) { return o.name.back() - '0'; }
 
     engine::LogCapture log;  // made before the scene, so it sees the start-up's lines
-    testing_support::TestWorld t;
+    testing_support::GameTestWorld t;
     GameObject* player = nullptr;
     EnemySpawningManager* sp = nullptr;
     Game_Controller* gc = nullptr;
@@ -437,7 +437,6 @@ TEST(EnemyBehaviourTest, BindsOnEnableResetsSittingAndRunsForTheShootingPointOnG
     GameObject* enemy = nullptr;
     GameObject* point = nullptr;
     bool fired = false;
-    game::EnemyBehaviour::weaponFired = [&] { return fired; };
     game::EnemyBehaviour::isSitting = true;
     t.load("Behaviour", [&](engine::Scene& s) {
         point = &s.create("FPS Player");  // the default run-to point
@@ -445,6 +444,7 @@ TEST(EnemyBehaviourTest, BindsOnEnableResetsSittingAndRunsForTheShootingPointOnG
         enemy = &s.instantiate(game::make_enemy_prefab(soldier({})), {0, 0, 0});
     });
     auto* b = enemy->get<game::EnemyBehaviour>();
+    b->weaponFired = [&] { return fired; };
     EXPECT_FALSE(game::EnemyBehaviour::isSitting);
     EXPECT_EQ(b->ai, enemy->get<kit::EnemyAI>());
     EXPECT_EQ(b->anim, enemy->get<kit::Animator>());
@@ -464,7 +464,6 @@ TEST(EnemyBehaviourTest, BindsOnEnableResetsSittingAndRunsForTheShootingPointOnG
     game::EnemyBehaviour::isSitting = true;
     b->sitting();
     EXPECT_EQ(b->anim->get_int("AnimState"), kit::kAnimStand);
-    game::EnemyBehaviour::weaponFired = nullptr;
     game::EnemyBehaviour::isSitting = false;
 }
 

@@ -10,7 +10,7 @@
 #include "kit/ai/enemy_prefab.h"
 #include "kit/enemy_damage.h"
 #include "kit/player_health.h"
-#include "support/test_world.h"
+#include "support/game_test_world.h"
 
 namespace {
 
@@ -28,9 +28,9 @@ class HookFixture {
 public:
     // `enemies` regular enemies spawned; a boss level's boss is one more enemy of the kit.
     HookFixture(int level, int enemies, bool controller = true) {
-        game::InstallEnemyHooks();
         set(t.world.prefs(), game::keys::SelectLevel, level);
         t.load("Mission", [=, this](engine::Scene& s) {
+            game::InstallEnemyHooks(s);  // as the mission scene is built
             s.create("FPS Player").add<kit::PlayerHealth>();
             if (controller) {
                 gc = &s.create("GameController").add<Game_Controller>();
@@ -47,7 +47,6 @@ public:
             Game_Controller::TotalEnemies = enemies;  // as spawning counts them
         });
     }
-    ~HookFixture() { game::RemoveEnemyHooks(); }
 
     // Kills enemy `i` and tells which popup it asked for: "" none, else the last figure shown.
     std::string kill(GameObject& e) {
@@ -58,7 +57,7 @@ public:
         return asked ? gc->killPointText->text : "";
     }
 
-    testing_support::TestWorld t;
+    testing_support::GameTestWorld t;
     Game_Controller* gc = nullptr;
     GameObject* popup = nullptr;
     engine::Prefab prefab;

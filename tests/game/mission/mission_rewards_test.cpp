@@ -53,7 +53,9 @@ protected:
         m->t.step_seconds(1.1);
         ASSERT_TRUE(m->t.tap("AdSkip"));
     }
-    bool video_on_screen() { return platform::AdNetwork::find(m->t.world)->is_showing(); }
+    bool video_on_screen() {
+        return m->t.world.services().find<platform::AdNetwork>()->is_showing();
+    }
     float hp() { return m->player().hit_points; }
 
     std::unique_ptr<MissionFixture> m;
@@ -80,7 +82,7 @@ TEST_F(MissionRewardsTest, LowHealthOffersAVideoOnceAndAWatchedOneAdds50) {
     EXPECT_FALSE(m->shown("HealthRewardedPanel"));
     EXPECT_TRUE(video_on_screen());
     EXPECT_EQ(m->time_scale(), 0.0f);  // the mission waits behind the video
-    EXPECT_EQ(RewardedAdLoad::current()->Id, 3);
+    EXPECT_EQ(RewardedAdLoad::current(m->t.world)->Id, 3);
     watch();
     EXPECT_FLOAT_EQ(hp(), 75.0f);
     EXPECT_EQ(m->time_scale(), 1.0f);
@@ -176,7 +178,7 @@ TEST_F(MissionRewardsTest, AWatchedTimeVideoAdds40SecondsOfAllowance) {
     play({.level = 4});
     ASSERT_TRUE(m->t.tap("WatchVideoTime"));
     EXPECT_TRUE(Game_Controller::adRewardTime);
-    EXPECT_EQ(RewardedAdLoad::current()->Id, 4);
+    EXPECT_EQ(RewardedAdLoad::current(m->t.world)->Id, 4);
     watch();
     EXPECT_FLOAT_EQ(m->gc->gameTime, 340.0f);
     EXPECT_FALSE(Game_Controller::adRewardTime);

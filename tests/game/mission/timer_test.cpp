@@ -59,11 +59,12 @@ void press(TestWorld& t, std::vector<Key> keys) {
 class TimerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::set_analytics_service(&service);
+        t.world.services().set<platform::AnalyticsService>(&service);
         t.world.register_scene("Menu", [](engine::Scene& s) { s.create("Nothing"); });
         t.load("Mission", build_mission);
     }
-    void TearDown() override { platform::set_analytics_service(nullptr); }
+    // The recorder ends before the world: take it out first.
+    void TearDown() override { t.world.services().set<platform::AnalyticsService>(nullptr); }
 
     Timer& timer() { return *t.scene().find("PlayTime")->get<Timer>(); }
     float stored() { return game::get(t.world.prefs(), game::keys::TimerValue); }

@@ -12,7 +12,7 @@
 #include "game/services/custom_analytics.h"
 #include "game/state/keys.h"
 #include "platform/analytics.h"
-#include "support/test_world.h"
+#include "support/game_test_world.h"
 
 using game::CustomAnalytics;
 using Names = std::vector<std::string>;
@@ -34,8 +34,7 @@ public:
 
 class CustomAnalyticsTest : public ::testing::Test {
 protected:
-    void SetUp() override { platform::set_analytics_service(&service); }
-    void TearDown() override { platform::set_analytics_service(nullptr); }
+    void SetUp() override { t.world.services().set<platform::AnalyticsService>(&service); }
 
     Names log_texts() const {
         Names out;
@@ -44,8 +43,9 @@ protected:
         return out;
     }
 
-    RecordingAnalytics service;
+    RecordingAnalytics service;  // before the world: outlives it
     engine::LogCapture log;
+    testing_support::TestWorld t;
 };
 
 const std::string scene = "My_Scene_Dust";  // the selected location in the examples below
@@ -57,110 +57,119 @@ const std::string scene = "My_Scene_Dust";  // the selected location in the exam
 TEST_F(CustomAnalyticsTest, EveryEventReachesTheBackendUnderItsFinalName) {
     struct Case {
         const char* moment;
-        std::function<void()> call;
+        std::function<void(engine::World&)> call;
         Names received;
         Names log;
     };
     const std::vector<Case> cases = {
         {"menu starts",
-         [] { CustomAnalytics::logDesignEvent("Game_Start_MainMenu"); },
+         [](engine::World& w) { CustomAnalytics::logDesignEvent(w, "Game_Start_MainMenu"); },
          {"Game_Start_MainMenu"},
          {"Analytics: Game_Start_MainMenu"}},
         {"settings",
-         [] { CustomAnalytics::logDesignEvent("Game_Setting"); },
+         [](engine::World& w) { CustomAnalytics::logDesignEvent(w, "Game_Setting"); },
          {"Game_Setting"},
          {"Analytics: Game_Setting"}},
         {"exit",
-         [] { CustomAnalytics::logDesignEvent("Game_Exit"); },
+         [](engine::World& w) { CustomAnalytics::logDesignEvent(w, "Game_Exit"); },
          {"Game_Exit"},
          {"Analytics: Game_Exit"}},
         {"menu to store",
-         [] { CustomAnalytics::logDesignEvent("Game_Weapons_Store"); },
+         [](engine::World& w) { CustomAnalytics::logDesignEvent(w, "Game_Weapons_Store"); },
          {"Game_Weapons_Store"},
          {"Analytics: Game_Weapons_Store"}},
         {"store shown, 8 slots",
-         [] {
+         [](engine::World& w) {
              for (int slot = 0; slot < 8; ++slot)
-                 CustomAnalytics::logDesignEvent("Weapons_Store");
+                 CustomAnalytics::logDesignEvent(w, "Weapons_Store");
          },
          Names(8, "Weapons_Store"), Names(8, "Analytics: Weapons_Store")},
         {"store back",
-         [] { CustomAnalytics::logDesignEvent("WeaponsSelection_GOTO_MainMenu"); },
+         [](engine::World& w) {
+             CustomAnalytics::logDesignEvent(w, "WeaponsSelection_GOTO_MainMenu");
+         },
          {"WeaponsSelection_GOTO_MainMenu"},
          {"Analytics: WeaponsSelection_GOTO_MainMenu"}},
         {"store to selection",
-         [] { CustomAnalytics::logDesignEvent("GOTO_LevelSelection"); },
+         [](engine::World& w) { CustomAnalytics::logDesignEvent(w, "GOTO_LevelSelection"); },
          {"GOTO_LevelSelection"},
          {"Analytics: GOTO_LevelSelection"}},
         {"level button",
-         [] {
-             CustomAnalytics::logDesignEvent(scene + "_" + std::to_string(3) +
-                                             "_Level_Objective_Loading!");
+         [](engine::World& w) {
+             CustomAnalytics::logDesignEvent(
+                 w, scene + "_" + std::to_string(3) + "_Level_Objective_Loading!");
          },
          {"My_Scene_Dust_3_Level_Objective_Loading!"},
          {"Analytics: My_Scene_Dust_3_Level_Objective_Loading!"}},
         {"briefing to mission",
-         [] {
-             CustomAnalytics::logDesignEvent(scene + "_" + std::to_string(3) + "_Level_Loading!");
+         [](engine::World& w) {
+             CustomAnalytics::logDesignEvent(w,
+                                             scene + "_" + std::to_string(3) + "_Level_Loading!");
          },
          {"My_Scene_Dust_3_Level_Loading!"},
          {"Analytics: My_Scene_Dust_3_Level_Loading!"}},
         {"mission start",
-         [] {
-             CustomAnalytics::logLevelStarted("LevelStarted_ " + scene + "_", std::to_string(3));
+         [](engine::World& w) {
+             CustomAnalytics::logLevelStarted(w, "LevelStarted_ " + scene + "_", std::to_string(3));
          },
          {"level_started_LevelStarted_ My_Scene_Dust__3"},
          {"level  LevelStarted_ My_Scene_Dust_",
           "Analytics: level_startedLevelStarted_ My_Scene_Dust__3",
           "Analytics: logLevelStarted:LevelStarted_ My_Scene_Dust_:3"}},
         {"pause",
-         [] {
-             CustomAnalytics::logDesignEvent("Level_ " + scene + "_" + std::to_string(3) +
-                                             "_LevelPaused!");
+         [](engine::World& w) {
+             CustomAnalytics::logDesignEvent(
+                 w, "Level_ " + scene + "_" + std::to_string(3) + "_LevelPaused!");
          },
          {"Level__My_Scene_Dust_3_LevelPaused!"},
          {"Analytics: Level__My_Scene_Dust_3_LevelPaused!"}},
         {"next location opened",
-         [] {
+         [](engine::World& w) {
              CustomAnalytics::logLevelCompleted(
-                 scene + "_", std::to_string(21) + "_LevelCompleted!_Next Scene Unlock");
+                 w, scene + "_", std::to_string(21) + "_LevelCompleted!_Next Scene Unlock");
          },
          {"level_completed_My_Scene_Dust__21_LevelCompleted!_Next Scene Unlock"},
          {"Analytics: level_completed_My_Scene_Dust__21_LevelCompleted!_Next Scene Unlock"}},
         {"mission complete",
-         [] {
-             CustomAnalytics::logLevelCompleted("Level_ " + scene + "_",
+         [](engine::World& w) {
+             CustomAnalytics::logLevelCompleted(w, "Level_ " + scene + "_",
                                                 std::to_string(3) + "_LevelCompleted!");
          },
          {"level_completed_Level__My_Scene_Dust__3_LevelCompleted!"},
          {"Analytics: level_completed_Level__My_Scene_Dust__3_LevelCompleted!"}},
         {"mission failed",
-         [] {
-             CustomAnalytics::logLevelFailed("Level_ " + scene + "_",
+         [](engine::World& w) {
+             CustomAnalytics::logLevelFailed(w, "Level_ " + scene + "_",
                                              std::to_string(3) + "_LevelFailed!");
          },
          {"level_failed_Level__My_Scene_Dust__3_LevelFailed!"},
          {"Analytics: level_failed_Level__My_Scene_Dust__3_LevelFailed!"}},
         {"play time",
-         [] { CustomAnalytics::logDesignEvent("Game Playing Time: 02:05"); },
+         [](engine::World& w) { CustomAnalytics::logDesignEvent(w, "Game Playing Time: 02:05"); },
          {"Game_Playing_Time:_02:05"},
          {"Analytics: Game_Playing_Time:_02:05"}},
         // Forms with a world name: the level's blanks go in every one of them.
         {"started with world",
-         [] { CustomAnalytics::logLevelStarted("World One", "Level 2 x", "5 y"); },
+         [](engine::World& w) {
+             CustomAnalytics::logLevelStarted(w, "World One", "Level 2 x", "5 y");
+         },
          {"level_started_Level_2_x_5 y"},
          {"Analytics: level_startedLevel_2_x_5 y"}},
         {"completed with world",
-         [] { CustomAnalytics::logLevelCompleted("World One", "Level 2 x", "5 y"); },
+         [](engine::World& w) {
+             CustomAnalytics::logLevelCompleted(w, "World One", "Level 2 x", "5 y");
+         },
          {"level_completed_Level_2_x_5 y"},
          {"Analytics: level_completed_Level_2_x_5 y"}},
         {"failed with world",
-         [] { CustomAnalytics::logLevelFailed("World One", "Level 2 x", "5 y"); },
+         [](engine::World& w) {
+             CustomAnalytics::logLevelFailed(w, "World One", "Level 2 x", "5 y");
+         },
          {"level_failed_Level_2_x_5 y"},
          {"Analytics: level_failed_Level_2_x_5 y",
           "Analytics: logLevelFailed:World One:Level_2_x:5 y"}},
         {"notification opened",
-         [] { CustomAnalytics::logNotificationOpened("Daily Reward"); },
+         [](engine::World& w) { CustomAnalytics::logNotificationOpened(w, "Daily Reward"); },
          {"Open_Daily Reward"},
          {"level  Daily Reward", "Analytics: Open_Daily Reward"}},
     };
@@ -168,7 +177,7 @@ TEST_F(CustomAnalyticsTest, EveryEventReachesTheBackendUnderItsFinalName) {
         SCOPED_TRACE(c.moment);
         service.names.clear();
         log.clear();
-        c.call();
+        c.call(t.world);
         EXPECT_EQ(service.names, c.received);
         EXPECT_EQ(log_texts(), c.log);
         for (const auto& l : log.lines())
@@ -177,22 +186,25 @@ TEST_F(CustomAnalyticsTest, EveryEventReachesTheBackendUnderItsFinalName) {
 }
 
 TEST_F(CustomAnalyticsTest, WithoutABackendTheEventGoesNowhereAndTheLogLineStays) {
-    platform::set_analytics_service(nullptr);
-    CustomAnalytics::logDesignEvent("Game Setting");
+    t.world.services().set<platform::AnalyticsService>(nullptr);
+    CustomAnalytics::logDesignEvent(t.world, "Game Setting");
     EXPECT_EQ(log_texts(), (Names{"Analytics: Game_Setting"}));
 }
 
 // A backend that throws costs that event and one line; the caller's frame carries on.
 TEST_F(CustomAnalyticsTest, ABackendFailureIsLoggedAndSwallowedByEveryOperation) {
-    const std::vector<std::pair<const char*, std::function<void()>>> operations = {
-        {"design", [] { CustomAnalytics::logDesignEvent("Game_Setting"); }},
-        {"started", [] { CustomAnalytics::logLevelStarted("L", "1"); }},
-        {"completed", [] { CustomAnalytics::logLevelCompleted("L", "1"); }},
-        {"failed", [] { CustomAnalytics::logLevelFailed("L", "1"); }},
-        {"started with world", [] { CustomAnalytics::logLevelStarted("W", "L", "1"); }},
-        {"completed with world", [] { CustomAnalytics::logLevelCompleted("W", "L", "1"); }},
-        {"failed with world", [] { CustomAnalytics::logLevelFailed("W", "L", "1"); }},
-        {"notification", [] { CustomAnalytics::logNotificationOpened("L"); }},
+    const std::vector<std::pair<const char*, std::function<void(engine::World&)>>> operations = {
+        {"design", [](engine::World& w) { CustomAnalytics::logDesignEvent(w, "Game_Setting"); }},
+        {"started", [](engine::World& w) { CustomAnalytics::logLevelStarted(w, "L", "1"); }},
+        {"completed", [](engine::World& w) { CustomAnalytics::logLevelCompleted(w, "L", "1"); }},
+        {"failed", [](engine::World& w) { CustomAnalytics::logLevelFailed(w, "L", "1"); }},
+        {"started with world",
+         [](engine::World& w) { CustomAnalytics::logLevelStarted(w, "W", "L", "1"); }},
+        {"completed with world",
+         [](engine::World& w) { CustomAnalytics::logLevelCompleted(w, "W", "L", "1"); }},
+        {"failed with world",
+         [](engine::World& w) { CustomAnalytics::logLevelFailed(w, "W", "L", "1"); }},
+        {"notification", [](engine::World& w) { CustomAnalytics::logNotificationOpened(w, "L"); }},
     };
     const std::vector<std::pair<std::function<void()>, std::string>> failures = {
         {[] { throw std::runtime_error("collector unreachable"); },
@@ -205,7 +217,7 @@ TEST_F(CustomAnalyticsTest, ABackendFailureIsLoggedAndSwallowedByEveryOperation)
             service.fail = fail;
             service.names.clear();
             log.clear();
-            EXPECT_NO_THROW(call());
+            EXPECT_NO_THROW(call(t.world));
             EXPECT_TRUE(service.names.empty());
             ASSERT_FALSE(log.lines().empty());
             // The error is the last line: nothing claims the event went out.
@@ -225,14 +237,13 @@ class ReportingScreen : public engine::Component {
 public:
     int frames_done = 0;
     void update() override {
-        CustomAnalytics::logDesignEvent("Game_Setting");
+        CustomAnalytics::logDesignEvent(world(), "Game_Setting");
         ++frames_done;
     }
 };
 }  // namespace
 
 TEST_F(CustomAnalyticsTest, TheScreenStepGoesOnWhenTheBackendThrows) {
-    testing_support::TestWorld t;
     t.load("Menu", [](engine::Scene& s) { s.create("Screen").add<ReportingScreen>(); });
     service.fail = [] { throw std::runtime_error("sdk crashed"); };
     t.step(3);
@@ -242,33 +253,21 @@ TEST_F(CustomAnalyticsTest, TheScreenStepGoesOnWhenTheBackendThrows) {
 
 class ConsentTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        CustomAnalytics::ConsentValue = -1;
-        CustomAnalytics::prefs = &store;
-    }
-    void TearDown() override {
-        CustomAnalytics::prefs = nullptr;
-        CustomAnalytics::ConsentValue = -1;
-    }
-    engine::Prefs store;  // memory only
+    testing_support::GameTestWorld t;        // consent as a new run has it
+    engine::Prefs& store = t.world.prefs();  // memory only
 };
 
 TEST_F(ConsentTest, AFreshStoreGivesZero) {
     EXPECT_EQ(CustomAnalytics::ConsentValue, -1);
-    EXPECT_EQ(CustomAnalytics::getConsentValue(), 0);
+    EXPECT_EQ(CustomAnalytics::getConsentValue(t.world), 0);
     EXPECT_EQ(CustomAnalytics::ConsentValue, 0);
 }
 
 TEST_F(ConsentTest, TheStoreIsReadAgainOnlyWhileTheCachedValueIsOneOrLess) {
     game::set(store, game::keys::ConsentValue, 1);
-    EXPECT_EQ(CustomAnalytics::getConsentValue(), 1);
+    EXPECT_EQ(CustomAnalytics::getConsentValue(t.world), 1);
     game::set(store, game::keys::ConsentValue, 7);
-    EXPECT_EQ(CustomAnalytics::getConsentValue(), 7);  // 1 is re-read
+    EXPECT_EQ(CustomAnalytics::getConsentValue(t.world), 7);  // 1 is re-read
     game::set(store, game::keys::ConsentValue, 0);
-    EXPECT_EQ(CustomAnalytics::getConsentValue(), 7);  // 7 is kept
-}
-
-TEST_F(ConsentTest, WithoutAStoreTheCachedValueStays) {
-    CustomAnalytics::prefs = nullptr;
-    EXPECT_EQ(CustomAnalytics::getConsentValue(), -1);
+    EXPECT_EQ(CustomAnalytics::getConsentValue(t.world), 7);  // 7 is kept
 }

@@ -11,11 +11,11 @@
 #include "game/state/keys.h"
 #include "platform/ad_network.h"
 #include "support/ad_support.h"
-#include "support/test_world.h"
+#include "support/game_test_world.h"
 
 using namespace game;
 using engine::LogCapture;
-using testing_support::TestWorld;
+using testing_support::GameTestWorld;
 
 namespace {
 
@@ -27,19 +27,10 @@ CompletionSignal* const kSignals[] = {&RewardedAdLoad::onRewardedVideoAdComplete
 
 class RewardedVideo : public ::testing::Test {
 protected:
-    RewardedVideo() {
-        for (CompletionSignal* s : kSignals)
-            s->clear();
-    }
-    ~RewardedVideo() override {
-        for (CompletionSignal* s : kSignals)
-            s->clear();
-    }
-
     void install(content::AdServicesSettings settings = testing_support::quick_ads()) {
         t.load("Menu", [](engine::Scene&) {});
         content::install_ad_services(t.world, settings);
-        ads = RewardedAdLoad::current();
+        ads = RewardedAdLoad::current(t.world);
         ASSERT_NE(ads, nullptr);
     }
     void load_video() { t.step_seconds(0.6); }
@@ -56,9 +47,9 @@ protected:
         t.step_seconds(1.1);
         ASSERT_TRUE(t.tap("AdSkip"));
     }
-    platform::AdNetwork& network() { return *platform::AdNetwork::find(t.world); }
+    platform::AdNetwork& network() { return *t.world.services().find<platform::AdNetwork>(); }
 
-    TestWorld t;
+    GameTestWorld t;  // the signals start empty, as in a new run
     RewardedAdLoad* ads = nullptr;
     std::vector<int> raised;
 };
@@ -100,7 +91,7 @@ TEST_F(RewardedVideo, LivesThroughSceneChangesAndIsInstalledOnce) {
     t.world.load_scene("Other");
     t.step();
     content::install_ad_services(t.world, testing_support::quick_ads());
-    EXPECT_EQ(RewardedAdLoad::current(), ads);
+    EXPECT_EQ(RewardedAdLoad::current(t.world), ads);
     EXPECT_EQ(t.world.overlay().find_components<RewardedAdLoad>().size(), 1u);
     EXPECT_EQ(t.world.overlay().find_components<platform::AdNetwork>().size(), 1u);
     load_video();

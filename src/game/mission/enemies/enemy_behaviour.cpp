@@ -23,7 +23,7 @@ void EnemyBehaviour::on_enable() {
 }
 
 bool EnemyBehaviour::fired() const {
-    return weaponFired ? weaponFired() : kit::PlayerWeapon::weapon_fired;
+    return weaponFired ? weaponFired() : kit::PlayerWeapon::weapon_fired(scene());
 }
 
 void EnemyBehaviour::update() {

@@ -27,8 +27,8 @@ public:
     engine::GameObject* shooting_Point = nullptr;  // where the gunfire reaction runs to
     static inline bool isSitting = false;          // one for all enemies
 
-    // The weapon-fired flag of the player's weapon; null: the kit's own flag.
-    static inline std::function<bool()> weaponFired;
+    // The weapon-fired flag of the player's weapon; null: the kit's own flag of this scene.
+    std::function<bool()> weaponFired;
 
     void on_enable() override;
     void update() override;  // the gunfire reaction

@@ -5,7 +5,6 @@
 #include "engine/world.h"
 #include "game/frontend/level_objective.h"
 #include "game/mission/game_controller.h"
-#include "game/mission/kit_hooks/enemy_hooks.h"
 #include "game/state/keys.h"
 #include "kit/ai/enemy_ai.h"
 
@@ -59,8 +58,7 @@ const std::vector<engine::GameObject*>* EnemySpawningManager::boss_points(int se
 }
 
 void EnemySpawningManager::awake() {
-    // The kills of this scene's enemies reach its controller; the controller's boss call, us.
-    InstallEnemyHooks();
+    // The controller's boss call reaches us (the kills reach it through the scene's enemy hooks).
     // A scene that wired the call itself (a test's stand-in) keeps its own.
     if (auto found = scene().find_components<Game_Controller>();
         !found.empty() && !found.front()->spawnBoss) {

@@ -11,20 +11,18 @@ Game_Controller* MissionControllerOf(const kit::EnemyDamage& damage) {
     return dynamic_cast<Game_Controller*>(damage.game_link);
 }
 
-void InstallEnemyHooks() {
-    kit::EnemyDamage::hooks.on_enable = [](kit::EnemyDamage& d) -> engine::Component* {
+void InstallEnemyHooks(engine::Scene& scene) {
+    kit::EnemyDamage::Hooks hooks;
+    hooks.on_enable = [](kit::EnemyDamage& d) -> engine::Component* {
         const auto found = d.scene().find_components<Game_Controller>();
         return found.empty() ? nullptr : found.front();
     };
-    kit::EnemyDamage::hooks.after_damage = [](kit::EnemyDamage& d, const kit::DamageInfo&) {
+    hooks.after_damage = [](kit::EnemyDamage& d, const kit::DamageInfo&) {
         if (d.hit_points > 0.0f) return;
-        // A character dying outside a mission (the training range) counts for nothing.
+        // A character dying in a scene with no mission controller counts for nothing.
         if (Game_Controller* gc = MissionControllerOf(d)) OnEnemyKilled(*gc);
     };
-}
-
-void RemoveEnemyHooks() {
-    kit::EnemyDamage::hooks = {};
+    kit::EnemyDamage::install_hooks(scene, std::move(hooks));
 }
 
 }  // namespace game

@@ -3,6 +3,9 @@
 // mission (Game_Controller::EnemyDie, kill points) before the kit's own death steps run.
 #pragma once
 
+namespace engine {
+class Scene;
+}
 namespace kit {
 class EnemyDamage;
 }
@@ -11,9 +14,9 @@ namespace game {
 
 class Game_Controller;
 
-// Installs both hooks for the whole process; installing again changes nothing.
-void InstallEnemyHooks();
-void RemoveEnemyHooks();
+// Installs both hooks for the characters of `scene`, as the mission scene is built; installing
+// again changes nothing. A scene without them (a bare range) lets its characters die uncounted.
+void InstallEnemyHooks(engine::Scene& scene);
 // The controller a damage component found when it was last enabled; null outside a mission.
 Game_Controller* MissionControllerOf(const kit::EnemyDamage& damage);
 
