@@ -15,7 +15,9 @@
 #include "game/frontend/level_selection.h"
 #include "game/mission/enemies/enemy_spawning_manager.h"
 #include "game/mission/game_controller.h"
+#include "game/mission/kit_hooks/enemy_hooks.h"
 #include "game/state/keys.h"
+#include "kit/enemy_damage.h"
 #include "kit/level_collision.h"
 #include "kit/nav/nav_mesh_surface.h"
 #include "kit/pickup.h"
@@ -119,6 +121,40 @@ TEST(MissionSceneTest, SpawnerIsWiredFromTheLevelData) {
     // Three regular enemies stand on routes of the set, and the player on its start.
     EXPECT_EQ(game::Game_Controller::TotalEnemies, 3);
     EXPECT_EQ(loc.t.scene().find_all_with_tag("Enemy").size(), 3u);
+}
+
+// The mission scene brings the game's enemy hooks with it: every enemy it spawns, and the boss
+// that arrives later, counts its death towards this scene's controller.
+TEST(MissionSceneTest, EveryEnemyOfTheLocationCountsTowardsItsController) {
+    Location loc("My_Scene_Dust", 3);
+    auto* gc = loc.t.scene().find("GameController")->get<game::Game_Controller>();
+    ASSERT_NE(kit::EnemyDamage::hooks_of(loc.t.scene()), nullptr);
+    loc.spawner().SpawningEnemyBoss();
+    loc.t.step_seconds(5.3);
+    const auto enemies = loc.t.scene().find_all_with_tag("Enemy");
+    ASSERT_GE(enemies.size(), 2u);  // the regular ones and the boss
+    for (engine::GameObject* e : enemies) {
+        kit::EnemyDamage* damage = e->get_in_children<kit::EnemyDamage>();
+        ASSERT_NE(damage, nullptr) << e->name;
+        EXPECT_EQ(game::MissionControllerOf(*damage), gc) << e->name;
+    }
+    kit::DamageInfo lethal;
+    lethal.amount = 1000;
+    enemies.front()->get_in_children<kit::EnemyDamage>()->ApplyDamage(lethal);
+    EXPECT_EQ(game::Game_Controller::EnemyDie, 1);
+}
+
+// A world the app did not give its launch options still builds: it says so once and reads the
+// defaults (the level files under "assets", no bot).
+TEST(MissionSceneTest, AWorldWithoutLaunchOptionsSaysSoOnceAndRunsOnTheDefaults) {
+    testing_support::TestWorld t;
+    engine::LogCapture log;
+    const content::LaunchOptions& first = content::launch_options(t.world);
+    const content::LaunchOptions& again = content::launch_options(t.world);
+    EXPECT_EQ(&first, &again);
+    EXPECT_EQ(first.asset_dir, "assets");
+    EXPECT_FALSE(first.autoplay);
+    EXPECT_EQ(log.count("Launch: [no options] none were given to this world"), 1);
 }
 
 TEST(MissionSceneTest, GeometryCollidesAndLooksAsTheFileSays) {

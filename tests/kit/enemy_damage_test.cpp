@@ -117,6 +117,38 @@ TEST_F(DamageFixture, TheEnableHookIsAskedEachTimeTheComponentIsEnabled) {
     EXPECT_EQ(asked, 2);
 }
 
+// The hooks belong to the scene the game installed them in: the next scene, built without them,
+// has characters that live and die by the kit alone.
+TEST_F(DamageFixture, ASceneWithoutHooksLetsItsCharactersDieByTheKitAlone) {
+    int asked = 0, hooked = 0;
+    hooks.on_enable = [&](kit::EnemyDamage& d) -> engine::Component* {
+        ++asked;
+        return &d;
+    };
+    hooks.after_damage = [&](kit::EnemyDamage&, const kit::DamageInfo&) { ++hooked; };
+    load();
+    ASSERT_EQ(asked, 1);
+    ASSERT_NE(kit::EnemyDamage::hooks_of(t.scene()), nullptr);
+
+    GameObject* bare = nullptr;
+    t.load("Bare", [&](engine::Scene& s) {
+        kit::LevelCollision::ensure(s);
+        bare = &s.instantiate(kit::enemy_prefab(kit::EnemyDescription{}), {0, 0, 0});
+    });
+    EXPECT_EQ(kit::EnemyDamage::hooks_of(t.scene()), nullptr);
+    auto& damage = *bare->get<kit::EnemyDamage>();
+    int deaths = 0;
+    damage.on_death = [&](kit::EnemyDamage&, const kit::DamageInfo&) { ++deaths; };
+    damage.slow_motion_chance = 0.0f;
+    damage.ApplyDamage(shot(500));
+    t.step_seconds(1.0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(hooked, 0);
+    EXPECT_EQ(damage.game_link, nullptr);
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(bare->tag, "Dead");
+}
+
 TEST_F(DamageFixture, DeathLeavesABodyTaggedDeadThatStaysAndStopsEverything) {
     load();
     t.step_seconds(1.0);

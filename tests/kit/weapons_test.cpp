@@ -315,4 +315,30 @@ TEST_F(WeaponsTest, PickupsAreTakenByWalkingOverOrPickingInReach) {
     EXPECT_EQ(rifle().reserve, 70 + 7);
 }
 
+// Two games side by side (two worlds): a shot in one is not heard in the other, and each player
+// meets only the pickups of its own scene. The next scene of a world starts quiet, with none.
+TEST_F(WeaponsTest, GunfireAndPickupsBelongToTheSceneThatHoldsThem) {
+    auto lay = [](engine::Scene& s) {
+        engine::GameObject& o = s.create("Ammo");
+        o.transform.local_position = {3, 0.2f, -5};  // off the player's way
+        return &o.add<kit::Pickup>();
+    };
+    kit::Pickup *mine = nullptr, *theirs = nullptr;
+    load([&](engine::Scene& s, engine::GameObject&) { mine = lay(s); });
+    PlayerScene other;
+    other.load([&](engine::Scene& s, engine::GameObject&) { theirs = lay(s); });
+    other.t.step();
+
+    p.press(&kit::PlayerCommand::fire);
+    EXPECT_TRUE(kit::PlayerWeapon::weapon_fired(p.t.scene()));
+    EXPECT_FALSE(kit::PlayerWeapon::weapon_fired(other.t.scene()));
+    EXPECT_EQ(kit::Pickup::active(p.t.scene()), std::vector<kit::Pickup*>{mine});
+    EXPECT_EQ(kit::Pickup::active(other.t.scene()), std::vector<kit::Pickup*>{theirs});
+
+    p.t.load("Next", [](engine::Scene&) {});  // within the flag's half second
+    EXPECT_FALSE(kit::PlayerWeapon::weapon_fired(p.t.scene()));
+    EXPECT_TRUE(kit::Pickup::active(p.t.scene()).empty());
+    EXPECT_EQ(kit::Pickup::active(other.t.scene()), std::vector<kit::Pickup*>{theirs});
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "game/state/keys.h"
 #include "platform/ad_network.h"
 #include "support/ad_support.h"
+#include "support/completion_signals.h"
 #include "support/game_test_world.h"
 
 using namespace game;
@@ -19,11 +20,7 @@ using testing_support::GameTestWorld;
 
 namespace {
 
-CompletionSignal* const kSignals[] = {&RewardedAdLoad::onRewardedVideoAdCompletedEvent,
-                                      &RewardedAdLoad::onRewardedVideoAdCompletedEvent2,
-                                      &RewardedAdLoad::onRewardedVideoAdCompletedEvent3,
-                                      &RewardedAdLoad::onRewardedVideoAdCompletedEvent4,
-                                      &RewardedAdLoad::onRewardedVideoAdCompletedEvent5};
+using testing_support::kCompletionSignals;
 
 class RewardedVideo : public ::testing::Test {
 protected:
@@ -37,7 +34,7 @@ protected:
     // Subscribes a recorder to every signal: `raised` lists signal numbers in raise order.
     void record_all() {
         for (int i = 0; i < 5; ++i)
-            kSignals[i]->subscribe([this, i] { raised.push_back(i + 1); });
+            kCompletionSignals[i]->subscribe([this, i] { raised.push_back(i + 1); });
     }
     void watch_to_end() {
         t.step_seconds(2.1);
@@ -130,7 +127,7 @@ TEST_F(RewardedVideo, EachRequestIdRaisesItsSignalWithItsLogLines) {
 TEST_F(RewardedVideo, WithoutACallbackOnSignalOneOnlyShow2IsLogged) {
     install();
     int others = 0;
-    kSignals[1]->subscribe([&] { ++others; });
+    kCompletionSignals[1]->subscribe([&] { ++others; });
     for (int id : {0, 1}) {
         load_video();
         LogCapture log;
@@ -215,7 +212,7 @@ TEST_F(RewardedVideo, ARequestMadeInsideSignalOneIsDispatchedInTheSameReport) {
     s.network.load_seconds = 0;  // the next video is there as soon as the first one closes
     install(s);
     record_all();
-    kSignals[0]->subscribe([this] { ads->ShowRewardedVideo(3); });
+    kCompletionSignals[0]->subscribe([this] { ads->ShowRewardedVideo(3); });
     t.step();
     ads->ShowRewardedVideo(1);
     watch_to_end();
