@@ -2,20 +2,16 @@
 // line from building it, waking it or its first frames.
 #include <gtest/gtest.h>
 
-#include "content/level_data.h"
 #include "content/scenes.h"
 #include "engine/log.h"
 #include "game/frontend/level_selection.h"
 #include "game/state/keys.h"
-#include "support/recording_analytics.h"
-#include "support/test_world.h"
+#include "support/game_test_world.h"
 
 namespace {
 
 TEST(GameScenes, EverySceneBuildsWithNoWiringError) {
-    testing_support::RecordingAnalytics analytics;
-    testing_support::TestWorld t;
-    content::set_asset_dir(ZB_ASSET_DIR);
+    testing_support::GameTestWorld t;
     content::register_scenes(t.world);
     set(t.world.prefs(), game::keys::SelectLevel, 1);
     const std::vector<std::string> scenes = t.world.scene_names();
@@ -31,7 +27,6 @@ TEST(GameScenes, EverySceneBuildsWithNoWiringError) {
         for (const engine::LogLine& line : log.lines())
             EXPECT_EQ(line.level, engine::LogLevel::info) << line.text;
     }
-    game::Level_Selection::loadedLevelName.clear();
 }
 
 }  // namespace
