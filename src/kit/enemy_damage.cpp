@@ -19,8 +19,8 @@ void EnemyDamage::awake() {
     if (!voice) voice = game_object().get<engine::AudioSource>();
 }
 
-EnemyDamage::Hooks& EnemyDamage::install_hooks(engine::Scene& scene, Hooks hooks) {
-    return scene.services().emplace<Hooks>(std::move(hooks));
+void EnemyDamage::install_hooks(engine::Scene& scene, Hooks hooks) {
+    scene.services().emplace<Hooks>(std::move(hooks));
 }
 
 const EnemyDamage::Hooks* EnemyDamage::hooks_of(const engine::Scene& scene) {

@@ -33,8 +33,8 @@ public:
         std::function<void(EnemyDamage&, const DamageInfo&)> after_damage;
     };
     // Installs `hooks` for every character of `scene` (replacing any installed before); call it
-    // while building the scene, before its characters wake. Returns the installed copy.
-    static Hooks& install_hooks(engine::Scene& scene, Hooks hooks);
+    // while building the scene, before its characters wake.
+    static void install_hooks(engine::Scene& scene, Hooks hooks);
     // The hooks of `scene`, or null when the game installed none there.
     static const Hooks* hooks_of(const engine::Scene& scene);
 

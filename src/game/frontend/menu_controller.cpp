@@ -55,8 +55,8 @@ void Menu_Controller::update() {
 }
 
 void Menu_Controller::StartAnalytics() {
-    engine::World* game = &world();
-    platform::AnalyticsService* service = game->services().find<platform::AnalyticsService>();
+    engine::World* const owner = &world();
+    platform::AnalyticsService* service = owner->services().find<platform::AnalyticsService>();
     if (!service) {
         engine::log::info("Menu: no analytics service installed; collection not started");
         return;
@@ -64,8 +64,8 @@ void Menu_Controller::StartAnalytics() {
     // The answer may come after this menu's scene has gone, so it touches nothing of the menu,
     // and nothing of a service that has been replaced meanwhile.
     // The world outlives the answer: the service answers through it, on the main thread.
-    service->check_dependencies([game, service](bool available) {
-        if (game->services().find<platform::AnalyticsService>() != service) {
+    service->check_dependencies([owner, service](bool available) {
+        if (owner->services().find<platform::AnalyticsService>() != service) {
             engine::log::warning(
                 "Menu: [analytics] the service changed before its check answered; answer dropped");
             return;
