@@ -1,10 +1,17 @@
 #include "engine/prefs.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <array>
 #include <bit>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <system_error>
@@ -122,6 +129,92 @@ bool any_exists(const fs::path& p) {
     return false;
 }
 
+// A free save.db.broken-<time> name beside `file`, for a save kept aside.
+fs::path aside_name(const fs::path& file) {
+    fs::path base = with_suffix(file, ".broken-" + timestamp());
+    fs::path out = base;
+    for (int n = 2; any_exists(out); ++n) {
+        out = with_suffix(base, fmt::format("-{}", n));
+    }
+    return out;
+}
+
+// "file:" address of a path, so SQLite can be asked for a read-only or frozen open.
+std::string file_uri(const fs::path& p, std::string_view query) {
+    std::string out = "file:";
+    for (char c : p.string()) {
+        if (c == '%' || c == '?' || c == '#') {
+            out += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+        } else {
+            out += c;
+        }
+    }
+    out += query;
+    return out;
+}
+
+std::uint32_t get32(const unsigned char* p, bool big_endian) {
+    if (big_endian) {
+        return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
+               std::uint32_t(p[3]);
+    }
+    return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 |
+           std::uint32_t(p[0]);
+}
+
+// SQLite's running checksum of the write-ahead log, over 8-byte steps.
+void wal_checksum(bool big_endian, const unsigned char* p, std::size_t n,
+                  std::array<std::uint32_t, 2>& sum) {
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+        sum[0] += get32(p + i, big_endian) + sum[1];
+        sum[1] += get32(p + i + 4, big_endian) + sum[0];
+    }
+}
+
+// Saves sitting in the write-ahead log that opening will not bring back. SQLite replays the log
+// only up to the first frame that fails its checksum, so a commit written after a damaged frame
+// is dropped without a word. Frames of an older round of the log (other salts) and a last save
+// cut short by a kill are ordinary leftovers and count for nothing. -1: the header of a log of
+// ours is damaged, so everything in it is dropped. A file that never was a log counts for nothing.
+int unreadable_commits(const fs::path& wal_path) {
+    std::ifstream in(wal_path, std::ios::binary);
+    if (!in) return 0;
+    std::array<unsigned char, 32> header{};
+    if (!in.read(reinterpret_cast<char*>(header.data()), header.size())) return 0;
+    const std::uint32_t magic = get32(header.data(), true);
+    const std::uint32_t page = get32(header.data() + 8, true);
+    const bool big_endian = magic & 1;
+    std::array<std::uint32_t, 2> sum{};
+    wal_checksum(big_endian, header.data(), 24, sum);
+    if ((magic & ~1u) != 0x377f0682 || page < 512 || page > 65536 || !std::has_single_bit(page))
+        return 0;
+    if (sum[0] != get32(header.data() + 24, true) || sum[1] != get32(header.data() + 28, true))
+        return in.peek() == std::ifstream::traits_type::eof() ? 0 : -1;
+
+    std::vector<unsigned char> frame(24 + std::size_t(page));
+    const std::uint32_t salt1 = get32(header.data() + 16, true);
+    const std::uint32_t salt2 = get32(header.data() + 20, true);
+    bool intact = true;
+    int lost = 0;
+    while (in.read(reinterpret_cast<char*>(frame.data()), std::streamsize(frame.size()))) {
+        const unsigned char* f = frame.data();
+        if (get32(f + 8, true) != salt1 || get32(f + 12, true) != salt2) break;
+        const bool commit = get32(f + 4, true) != 0;
+        if (intact) {
+            std::array<std::uint32_t, 2> next = sum;
+            wal_checksum(big_endian, f, 8, next);
+            wal_checksum(big_endian, f + 24, page, next);
+            if (next[0] == get32(f + 16, true) && next[1] == get32(f + 20, true)) {
+                sum = next;
+                continue;
+            }
+            intact = false;
+        }
+        lost += commit;
+    }
+    return lost;
+}
+
 }  // namespace
 
 struct Prefs::Impl {
@@ -139,6 +232,13 @@ struct Prefs::Impl {
     sqlite3_stmt* update = nullptr;
     sqlite3_stmt* erase = nullptr;
     std::set<int> failures_logged;  // write errors already reported since the last good flush
+    // The values came from a look at a save we could not open for writing: every flush tries to
+    // open it for writing again.
+    bool read_only = false;
+    bool in_use = false;  // another running copy holds the save: nothing is ever written
+    int lock_fd = -1;     // our hold on save.db.lock, for the life of the open store
+    int open_errno = 0;   // what the system said when the last open failed
+    int open_rc = 0;      // SQLite's code for it
 
     ~Impl() { close(); }
 
@@ -210,35 +310,77 @@ struct Prefs::Impl {
         db = nullptr;
     }
 
-    // One attempt to open `file` and load it. On failure everything is closed again, `reason`
-    // says why and `damaged` tells a bad file from a bad situation.
-    bool try_open(std::string& reason, bool& damaged) {
+    enum class How { write, read, read_holding_index, read_frozen };
+
+    // One attempt to open `file` and load it into `into`: for writing, or only to read what it
+    // holds. On failure everything is closed again, `reason` says why and `damaged` tells a bad
+    // file from a bad situation. A store opened only to read is closed again after loading.
+    bool try_open(How how, std::string& reason, bool& damaged, KeyMap<Value>& into) {
         damaged = false;
-        values.clear();
-        int rc =
-            sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        into.clear();
+        int rc = SQLITE_OK;
+        if (how == How::write) {
+            rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                 nullptr);
+        } else if (how == How::read_holding_index) {
+            rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        } else {
+            rc = sqlite3_open_v2(
+                file_uri(file, how == How::read ? "?mode=ro" : "?immutable=1").c_str(), &db,
+                SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        }
         if (rc == SQLITE_OK) {
             sqlite3_extended_result_codes(db, 1);
             // Nothing else should hold the save; a stuck lock must not freeze a frame for long.
             sqlite3_busy_timeout(db, 50);
-            rc = check_and_load(reason);
+            // With the log's index in our own memory SQLite needs no -shm file, which a full
+            // disk cannot make.
+            if (how == How::read_holding_index) rc = exec("PRAGMA locking_mode=EXCLUSIVE");
+            if (rc == SQLITE_OK) rc = check(reason);
+            if (rc == SQLITE_OK && how == How::write) rc = prepare_writes(reason);
+            if (rc == SQLITE_OK) rc = load(reason, into);
         } else {
             reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         }
-        if (rc == SQLITE_OK) return true;
+        open_errno = rc == SQLITE_OK || !db ? 0 : sqlite3_system_errno(db);
+        open_rc = rc;
+        if (rc == SQLITE_OK && how == How::write) return true;
         damaged = is_damage(rc);
         abandon_db();
-        values.clear();
+        if (rc == SQLITE_OK) return true;
+        into.clear();
         return false;
     }
 
+    // What the system said about the last failed open, for the lines that explain it.
+    std::string system_reason(const std::string& reason) const {
+        return open_errno ? fmt::format("{}: {}", reason, std::strerror(open_errno)) : reason;
+    }
+
+    // Reads the save without writing a byte: as any reader would, then holding the log's index
+    // in memory (a full disk), then as a frozen file (a folder where even the log cannot be made;
+    // only while there is no log it could miss).
+    bool read_only_load(std::string& reason, bool& damaged, KeyMap<Value>& into) {
+        std::string first;
+        for (How how : {How::read, How::read_holding_index, How::read_frozen}) {
+            std::error_code ec;
+            if (how == How::read_frozen && fs::file_size(with_suffix(file, "-wal"), ec) > 32 && !ec)
+                break;
+            if (try_open(how, reason, damaged, into)) return true;
+            if (damaged) return false;
+            if (first.empty()) first = reason;
+        }
+        reason = first;
+        return false;
+    }
+
+    // Read-only checks, so a file we end up moving aside is still exactly as we found it.
     // Returns an SQLite code; SQLITE_CORRUPT also stands for "readable but not a save of ours".
-    int check_and_load(std::string& reason) {
+    int check(std::string& reason) {
         auto fail = [&](int rc) {
             reason = sqlite3_errmsg(db);
             return rc;
         };
-        // Read-only checks first, so a file we end up moving aside is still exactly as we found it.
         sqlite3_stmt* st = nullptr;
         int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
         if (rc != SQLITE_OK) return fail(rc);
@@ -275,8 +417,20 @@ struct Prefs::Impl {
             reason = "its prefs table has other columns";
             return SQLITE_CORRUPT;
         }
+        has_table = n != 0;
+        return SQLITE_OK;
+    }
 
-        rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
+    bool has_table = false;  // the file checked last holds a prefs table
+
+    // Readies the file for saving: the log, the table and the statements of a flush.
+    int prepare_writes(std::string& reason) {
+        auto fail = [&](int rc) {
+            reason = sqlite3_errmsg(db);
+            return rc;
+        };
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
         if (rc != SQLITE_OK) return fail(rc);
         rc = sqlite3_step(st);
         if (rc == SQLITE_ROW && column_text(st, 0) != "wal") {
@@ -308,18 +462,28 @@ struct Prefs::Impl {
         for (const auto& [sql, target] : statements) {
             if ((rc = prepare(sql, target)) != SQLITE_OK) return fail(rc);
         }
-
-        rc = sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs", -1, &st, nullptr);
-        if (rc != SQLITE_OK) return fail(rc);
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            load_row(st);
-        }
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE) return fail(rc);
+        has_table = true;
         return SQLITE_OK;
     }
 
-    void load_row(sqlite3_stmt* st) {
+    int load(std::string& reason, KeyMap<Value>& into) {
+        if (!has_table) return SQLITE_OK;  // a save never written to: nothing to read
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs", -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                load_row(st, into);
+            }
+            sqlite3_finalize(st);
+        }
+        if (rc != SQLITE_DONE && rc != SQLITE_OK) {
+            reason = sqlite3_errmsg(db);
+            return rc;
+        }
+        return SQLITE_OK;
+    }
+
+    void load_row(sqlite3_stmt* st, KeyMap<Value>& into) {
         std::string_view key = column_text(st, 0);
         std::string_view kind = column_text(st, 1);
         int type = sqlite3_column_type(st, 2);
@@ -327,15 +491,15 @@ struct Prefs::Impl {
             if (kind == "int" && type == SQLITE_INTEGER) {
                 sqlite3_int64 v = sqlite3_column_int64(st, 2);
                 if (v >= INT32_MIN && v <= INT32_MAX) {
-                    values.emplace(key, Value(std::in_place_type<std::int32_t>, std::int32_t(v)));
+                    into.emplace(key, Value(std::in_place_type<std::int32_t>, std::int32_t(v)));
                     return;
                 }
             } else if (kind == "float" && type == SQLITE_FLOAT) {
-                values.emplace(
-                    key, Value(std::in_place_type<float>, float(sqlite3_column_double(st, 2))));
+                into.emplace(key,
+                             Value(std::in_place_type<float>, float(sqlite3_column_double(st, 2))));
                 return;
             } else if (kind == "text" && type == SQLITE_TEXT) {
-                values.emplace(key, Value(std::in_place_type<std::string>, column_text(st, 2)));
+                into.emplace(key, Value(std::in_place_type<std::string>, column_text(st, 2)));
                 return;
             }
         }
@@ -346,11 +510,7 @@ struct Prefs::Impl {
 
     // Renames the save and its side files to a free save.db.broken-<time> name.
     bool move_aside(fs::path& moved_to, std::string& error) {
-        fs::path base = with_suffix(file, ".broken-" + timestamp());
-        moved_to = base;
-        for (int n = 2; any_exists(moved_to); ++n) {
-            moved_to = with_suffix(base, fmt::format("-{}", n));
-        }
+        moved_to = aside_name(file);
         std::error_code ec;
         fs::rename(file, moved_to, ec);
         if (ec) {
@@ -371,12 +531,82 @@ struct Prefs::Impl {
         return true;
     }
 
+    enum class Lock { taken, held, unavailable };
+
+    // One running copy of the game per save: a lock on save.db.lock, held while the store is
+    // open and dropped by the system however the process ends. The holder's process id is
+    // written in the file so another copy can say who it is.
+    Lock take_lock(std::string& holder) {
+        if (lock_fd >= 0) return Lock::taken;
+        const fs::path path = with_suffix(file, ".lock");
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);  // a read-only folder
+        if (fd < 0) return Lock::unavailable;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const bool held = errno == EWOULDBLOCK;
+            char buf[24] = {};
+            ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
+            for (ssize_t i = 0; i < n && buf[i] >= '0' && buf[i] <= '9'; ++i)
+                holder += buf[i];
+            ::close(fd);
+            return held ? Lock::held : Lock::unavailable;
+        }
+        const std::string pid = std::to_string(getpid()) + "\n";
+        if (ftruncate(fd, 0) == 0 && pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+            // Only the other copy's message misses the number.
+        }
+        lock_fd = fd;
+        return Lock::taken;
+    }
+
+    void release_lock() {
+        if (lock_fd < 0) return;
+        ::close(lock_fd);
+        lock_fd = -1;
+    }
+
+    void say_in_use(const std::string& holder) {
+        in_use = true;
+        read_only = false;
+        log::error(
+            "Prefs: [in use] {} is in use by another running copy of the game{}; this copy saves "
+            "nothing",
+            file.string(), holder.empty() ? "" : " (process " + holder + ")");
+    }
+
+    // A damaged log beside a good save loses its last saves when SQLite opens it; say so and
+    // keep the save and its log as they were found, under the name damaged saves get.
+    void check_log() {
+        const fs::path wal = with_suffix(file, "-wal");
+        const int lost = unreadable_commits(wal);
+        if (lost == 0) return;
+        const fs::path copy = aside_name(file);
+        std::error_code ec;
+        fs::copy_file(file, copy, ec);
+        if (!ec) fs::copy_file(wal, with_suffix(copy, "-wal"), ec);
+        const std::string what =
+            lost < 0 ? std::string("every save in it") : fmt::format("its last {} saves", lost);
+        if (ec) {
+            log::error(
+                "Prefs: [damaged log] {} is damaged and {} could not be read back; could not "
+                "keep a copy ({})",
+                wal.string(), what, ec.message());
+        } else {
+            log::error(
+                "Prefs: [damaged log] {} is damaged and {} could not be read back; kept the save "
+                "and its log as found at {}",
+                wal.string(), what, copy.string());
+        }
+    }
+
     bool open(const fs::path& path) {
         close();
         values.clear();
         dirty.clear();
         warned.clear();
         failures_logged.clear();
+        read_only = false;
+        in_use = false;
 
         std::error_code ec;
         file = fs::absolute(path, ec);
@@ -393,10 +623,32 @@ struct Prefs::Impl {
 
         std::string reason;
         bool damaged = false;
-        if (try_open(reason, damaged)) return true;
+        std::string holder;
+        if (take_lock(holder) == Lock::held) {
+            // Still shown as saved, so the player sees the same balance.
+            read_only_load(reason, damaged, values);
+            say_in_use(holder);
+            return false;
+        }
+        check_log();
+        if (try_open(How::write, reason, damaged, values)) return true;
+        const std::string write_reason = reason;
+        // Locked by another program: it may be halfway through a change, so no reading past it.
+        const int primary = open_rc & 0xff;
+        if (!damaged && primary != SQLITE_BUSY && primary != SQLITE_LOCKED) {
+            const std::string why = system_reason(reason);
+            if (read_only_load(reason, damaged, values)) {
+                read_only = true;
+                log::error(
+                    "Prefs: [read-only] could not open {} for writing ({}); playing on the {} "
+                    "values read from it and trying to save again at every save",
+                    file.string(), why, values.size());
+                return false;
+            }
+        }
         if (!damaged) {
             log::error("Prefs: [open] could not open {} ({}); keeping values in memory only",
-                       file.string(), reason);
+                       file.string(), write_reason);
             return false;
         }
 
@@ -410,7 +662,7 @@ struct Prefs::Impl {
             return false;
         }
         std::string fresh_reason;
-        if (!try_open(fresh_reason, damaged)) {
+        if (!try_open(How::write, fresh_reason, damaged, values)) {
             log::error(
                 "Prefs: [damaged] {} could not be read ({}); moved it to {} but could not create a "
                 "fresh one ({}); keeping values in memory only",
@@ -463,10 +715,28 @@ struct Prefs::Impl {
         return run(upsert, &error);
     }
 
+    // A save we could only read: open it for writing again, quietly, since the first failure
+    // was reported. The values in memory stay as they are: they started from the file and hold
+    // every change since.
+    bool reopen() {
+        std::string holder;
+        if (take_lock(holder) == Lock::held) {
+            say_in_use(holder);
+            return false;
+        }
+        KeyMap<Value> on_disk;
+        std::string reason;
+        bool damaged = false;
+        if (!try_open(How::write, reason, damaged, on_disk)) return false;
+        read_only = false;
+        failures_logged.insert(SQLITE_CANTOPEN);  // so the good flush says it works again
+        return true;
+    }
+
     void flush() {
         if (dirty.empty()) return;
-        if (!db) {
-            dirty.clear();
+        if (!db && !(read_only && reopen())) {
+            if (!read_only) dirty.clear();  // a store in memory only
             return;
         }
         std::string error;
@@ -503,16 +773,22 @@ struct Prefs::Impl {
     }
 
     void close() {
-        if (!db) return;
-        flush();
-        if (!dirty.empty()) {
-            log::error("Prefs: [write failed] closed {} with {} changes that could not be saved",
-                       file.string(), dirty.size());
+        if (db || read_only) {
+            flush();
+            if (!dirty.empty()) {
+                log::error(
+                    "Prefs: [write failed] closed {} with {} changes that could not be saved",
+                    file.string(), dirty.size());
+            }
+            read_only = false;
         }
-        checkpoint();
-        finalize_all();
-        sqlite3_close_v2(db);
-        db = nullptr;
+        if (db) {
+            checkpoint();
+            finalize_all();
+            sqlite3_close_v2(db);
+            db = nullptr;
+        }
+        release_lock();
     }
 };
 
@@ -527,6 +803,9 @@ void Prefs::close() {
 }
 bool Prefs::is_open() const {
     return impl_->db != nullptr;
+}
+bool Prefs::in_use() const {
+    return impl_->in_use;
 }
 
 std::int32_t Prefs::get_int(std::string_view key) const {

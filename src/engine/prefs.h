@@ -19,12 +19,17 @@ public:
     Prefs& operator=(const Prefs&) = delete;
 
     // Opens (or creates) the database at `file` and loads every value into memory. A file that
-    // cannot be opened or fails its integrity check is renamed aside with a timestamp, one error
-    // line says where it went, and the store starts empty. Returns false only when even a fresh
-    // database cannot be created there; the store then keeps working in memory.
+    // fails its integrity check is renamed aside with a timestamp, one error line says where it
+    // went, and the store starts empty. A file that can be read but not written (full disk,
+    // read-only folder, another owner) is read, and every later flush tries to open it for
+    // writing again. A damaged write-ahead log is reported and kept aside beside a copy of the
+    // save. Only one open store per file: another running copy holding it leaves this one
+    // reading it and saving nothing (in_use()). Returns whether the store can save now; when it
+    // cannot, it keeps working in memory.
     bool open(const std::filesystem::path& file);
     void close();  // flushes, checkpoints and closes the database
     bool is_open() const;
+    bool in_use() const;  // another running copy of the game holds the file
 
     std::int32_t get_int(std::string_view key) const;
     float get_float(std::string_view key) const;

@@ -151,7 +151,7 @@ void Menu_Controller::WatchCoinsVideo() {
 void Menu_Controller::CoinsAdded(bool completed, const std::string&) {
     if (!completed) return;
     engine::Prefs& p = world().prefs();
-    set(p, keys::TotalCoins, get(p, keys::TotalCoins) + kVideoCoins);
+    add(p, keys::TotalCoins, kVideoCoins);
 }
 
 void Menu_Controller::VideoNotShow() {

@@ -187,7 +187,7 @@ void Weapons_Selection::PurchaseHealths(const std::string& btnHealthIndex) {
         if (get(prefs, keys::TotalCoins) < price) {
             NotEnoughCoins();
         } else {
-            set(prefs, keys::TotalCoins, get(prefs, keys::TotalCoins) - price);
+            add(prefs, keys::TotalCoins, -std::int64_t(price));
             if (buyAlert) buyAlert->text = "Buy Successfully!";
             GrantSupply(index);
         }
@@ -222,7 +222,7 @@ void Weapons_Selection::PurchaseHealths(const std::string& btnHealthIndex) {
         NotEnoughCoins();
         return;
     }
-    set(prefs, keys::TotalCoins, get(prefs, keys::TotalCoins) - price);
+    add(prefs, keys::TotalCoins, -std::int64_t(price));
     if (buyAlert) buyAlert->text = "Buy Successfully!";
     caption->text = "Equip";
     if (engine::Text* label = at(WeaponText, WeaponIndex)) show(&label->game_object(), false);
@@ -260,7 +260,7 @@ void Weapons_Selection::RequestVideo(std::int32_t request) {
 void Weapons_Selection::CoinsAdded(bool completed, const std::string&) {
     if (!completed) return;
     engine::Prefs& prefs = world().prefs();
-    set(prefs, keys::TotalCoins, get(prefs, keys::TotalCoins) + kCoinsReward);
+    add(prefs, keys::TotalCoins, kCoinsReward);
 }
 
 void Weapons_Selection::GrantSupply(std::int32_t index) {
@@ -269,11 +269,11 @@ void Weapons_Selection::GrantSupply(std::int32_t index) {
     engine::Text* label = at(HealthText, index);
     if (index == 0) {
         prefs.set_int(keys::weapon_owned(8), 1);
-        set(prefs, keys::GrenadeEquip, get(prefs, keys::GrenadeEquip) + 5);
+        add(prefs, keys::GrenadeEquip, 5);
         if (caption) caption->text = "Purchased";
     } else {
         prefs.set_int(keys::health_item(index), 1);
-        if (index == 1) set(prefs, keys::HealthEquip, get(prefs, keys::HealthEquip) + 2);
+        if (index == 1) add(prefs, keys::HealthEquip, 2);
         if (caption) caption->text = "Purchased";
         if (label) show(&label->game_object(), false);
     }

@@ -287,13 +287,13 @@ engine::Sequence Game_Controller::MissionCompleteDialogueApear() {
         }
     }
     timeBonus = std::int32_t(gameTime) / 10 * 5;
-    missionBonus = N * 20 + 100;
-    killPointBonus = EnemyDie * 25;
-    if (levelno % 3 == 0) killPointBonus += (levelno / 3) * 50;
-    totalBonus = missionBonus + timeBonus + killPointBonus;
+    missionBonus = saturated(std::int64_t(N) * 20 + 100);
+    killPointBonus = saturated(std::int64_t(EnemyDie) * 25 +
+                               (levelno % 3 == 0 ? std::int64_t(levelno / 3) * 50 : 0));
+    totalBonus = saturated(std::int64_t(missionBonus) + timeBonus + killPointBonus);
     show_bonuses();
-    doubleScoreBonus = 2 * totalBonus;
-    set(prefs, keys::TotalCoins, get(prefs, keys::TotalCoins) + totalBonus);
+    doubleScoreBonus = saturated(2 * std::int64_t(totalBonus));
+    add(prefs, keys::TotalCoins, totalBonus);
     set_text(doubleScoreText, std::to_string(doubleScoreBonus));
     co_await engine::wait_seconds(3);
 
@@ -313,12 +313,12 @@ engine::Sequence Game_Controller::MissionFailDialogueApear() {
     engine::Prefs& prefs = world().prefs();
     const std::int32_t N = get(prefs, keys::SelectLevel);
     timeBonus = 5;
-    missionBonus = N * 10;
-    killPointBonus = EnemyDie * 25;
-    totalBonus = missionBonus + timeBonus + killPointBonus;
+    missionBonus = saturated(std::int64_t(N) * 10);
+    killPointBonus = saturated(std::int64_t(EnemyDie) * 25);
+    totalBonus = saturated(std::int64_t(missionBonus) + timeBonus + killPointBonus);
     show_bonuses();
-    doubleScoreBonus = 2 * totalBonus;
-    set(prefs, keys::TotalCoins, get(prefs, keys::TotalCoins) + totalBonus);
+    doubleScoreBonus = saturated(2 * std::int64_t(totalBonus));
+    add(prefs, keys::TotalCoins, totalBonus);
     set_text(doubleScoreText, std::to_string(doubleScoreBonus));
     co_await engine::wait_seconds(3);
 
@@ -391,7 +391,7 @@ engine::Sequence Game_Controller::NextDelayLoading() {
     co_await engine::wait_seconds(2);
     co_await engine::wait_seconds(0.5);
     engine::Prefs& prefs = world().prefs();
-    set(prefs, keys::SelectLevel, get(prefs, keys::SelectLevel) + 1);
+    add(prefs, keys::SelectLevel, 1);
     world().load_scene(kBriefingScene);
 }
 
@@ -456,7 +456,7 @@ void Game_Controller::MoreTimeReward(bool completed, const std::string&) {
 void Game_Controller::DoubleCoinsReward(bool completed, const std::string&) {
     if (!completed) return;
     engine::Prefs& prefs = world().prefs();
-    set(prefs, keys::TotalCoins, get(prefs, keys::TotalCoins) + totalBonus);
+    add(prefs, keys::TotalCoins, totalBonus);
     set_text(totalScoreText, std::to_string(doubleScoreBonus));
     adRewardCoins = false;
 }

@@ -2,8 +2,10 @@
 // builders below, so no screen spells one by hand.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -77,6 +79,17 @@ inline void set(engine::Prefs& p, FloatKey k, float v) {
 }
 inline void set(engine::Prefs& p, TextKey k, std::string_view v) {
     p.set_string(k.name, v);
+}
+
+// Coins, counts, levels and bonuses are worked out wide and held to 0..2147483647, so an edited
+// save (a level in the hundreds of millions, a negative balance) can neither wrap them nor take a
+// balance below 0.
+constexpr std::int32_t saturated(std::int64_t v) {
+    return std::int32_t(std::clamp<std::int64_t>(v, 0, std::numeric_limits<std::int32_t>::max()));
+}
+// Adds `delta` (negative to spend) to a stored count; the one way coins and counts change.
+inline void add(engine::Prefs& p, IntKey k, std::int64_t delta) {
+    set(p, k, saturated(std::int64_t(get(p, k)) + delta));
 }
 
 // The six locations by index; the scene name is also the prefix of the location's level keys.

@@ -2,6 +2,9 @@
 // their bonuses and progress writes, kill-point popups and the rewarded continues.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "engine/log.h"
 #include "support/mission_fixture.h"
 
@@ -362,6 +365,54 @@ TEST(MissionOutcome, BonusTable) {
         EXPECT_EQ(m.gc->doubleScoreBonus, 2 * c.total) << c.what;
         EXPECT_EQ(get(m.prefs(), keys::TotalCoins), c.total) << c.what;
     }
+}
+
+// An edited save can hold any level and any balance: pay-outs stop at the 32-bit limit instead
+// of wrapping, and a balance never ends below 0.
+TEST(MissionOutcome, EditedSavesNeitherWrapNorGoNegative) {
+    constexpr int kMax = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        const char* what;
+        int level, coins;
+        bool win;
+        int mission, kill_points, total, coins_after;
+    };
+    const Case cases[] = {
+        {"level 200,000,001 won, with its boss", 200000001, 0, true, kMax, kMax, kMax, kMax},
+        {"level 2,147,483,646 failed on a big balance", kMax - 1, 2000000000, false, kMax, 0, kMax,
+         kMax},
+        {"a negative level pays no mission bonus", -40, 100, true, 0, 25, 175, 275},
+        {"a negative balance comes back to 0", 1, -1000, false, 10, 0, 15, 0},
+    };
+    for (const Case& c : cases) {
+        MissionFixture m({.level = c.level, .enemies = 1, .time_allowance = 300});
+        set(m.prefs(), keys::TotalCoins, c.coins);
+        m.load();
+        if (c.win)
+            m.kill_all();
+        else
+            m.player().hit_points = 0;
+        m.t.step();
+        EXPECT_EQ(m.gc->missionBonus, c.mission) << c.what;
+        EXPECT_EQ(m.gc->killPointBonus, c.kill_points) << c.what;
+        EXPECT_EQ(m.gc->totalBonus, c.total) << c.what;
+        EXPECT_EQ(m.gc->doubleScoreBonus, std::min<std::int64_t>(2 * std::int64_t(c.total), kMax))
+            << c.what;
+        EXPECT_EQ(get(m.prefs(), keys::TotalCoins), c.coins_after) << c.what;
+        m.gc->DoubleCoinsReward(true, "");
+        EXPECT_EQ(get(m.prefs(), keys::TotalCoins),
+                  std::min<std::int64_t>(std::int64_t(c.coins_after) + c.total, kMax))
+            << c.what;
+    }
+    MissionFixture m({.level = kMax, .enemies = 1});
+    for (const char* name : {"My_Level_Objective", "MainMenu"})
+        m.t.world.register_scene(name, [](engine::Scene&) {});
+    m.load();
+    m.kill_all();
+    m.t.step_seconds(6);
+    ASSERT_TRUE(m.t.tap("Next"));
+    m.t.step_seconds(3);
+    EXPECT_EQ(get(m.prefs(), keys::SelectLevel), kMax);  // "Next" stays on the last level
 }
 
 TEST(MissionOutcome, ProgressAndUnlockWrites) {
