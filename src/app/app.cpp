@@ -102,6 +102,9 @@ int run(const Options& options) {
             data_dir.string(), ec.message());
     else
         world.prefs().open(data_dir / "save.db");
+    // A second copy on the same folder would overwrite the first one's coins with its own: the
+    // store has said so, and this copy goes no further.
+    if (world.prefs().in_use()) return 1;
 
     // The world's services for this run, all here; the world owns them and ends them after
     // its last scene. Background work answers through the world, on the main thread.

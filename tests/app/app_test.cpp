@@ -1,9 +1,14 @@
 // The executable as a player or a script runs it: options, scenes, scripted runs and the files
 // they leave in the data directory.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -93,6 +98,41 @@ TEST(Executable, WithoutADisplayItSaysSoAndRunsHeadless) {
     EXPECT_EQ(pclose(p), 0);
     EXPECT_NE(no_display_out.find("no display found; running headless"), std::string::npos)
         << no_display_out;
+}
+
+// Two copies on one folder would each write the balance they hold: the second one says the folder
+// is in use and stops; a copy that was killed holds nothing any more.
+TEST(Executable, SecondCopyOnTheSameFolderSaysItIsInUseAndStops) {
+    TempDir dir;
+    ASSERT_TRUE(store_int(dir / "save.db", "TotalCoins", 595));
+    const std::string args = " --headless --scene EngineTest --data-dir " + dir.path().string();
+    const std::string cmd = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") +
+                            ZB_EXE + args + " --frames 100000000 >/dev/null 2>&1";
+    FILE* first = popen(cmd.c_str(), "r");
+    ASSERT_NE(first, nullptr);
+    // The first copy has the folder once its process id is in the lock file.
+    std::string holder;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (holder.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::ifstream(dir / "save.db.lock") >> holder;
+        if (holder.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(holder.empty()) << "the first copy never took the folder";
+
+    std::string out;
+    EXPECT_EQ(run_game(args + " --frames 3", out), 1);
+    EXPECT_NE(out.find("[in use] " + (dir / "save.db").string() +
+                       " is in use by another running copy of the game (process " + holder +
+                       "); this copy saves nothing"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+
+    kill(pid_t(std::stol(holder)), SIGKILL);
+    pclose(first);
+    EXPECT_EQ(run_game(args + " --frames 3", out), 0) << out;
+    EXPECT_EQ(out.find("[in use]"), std::string::npos) << out;
+    EXPECT_EQ(stored_int(dir / "save.db", "TotalCoins"), 595);
 }
 
 TEST(Executable, ScriptedMissionReachesTheCompletePanelAndLeavesCoinsProgressAndEvents) {

@@ -674,4 +674,192 @@ TEST_F(PrefsTest, FailedSaveKeepsChangesAndRetries) {
     }
 }
 
+// Leaves `value` for `key` in the write-ahead log only, as a game killed after a save would.
+void leave_in_log(const fs::path& file, const char* key, int value) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    int on = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &on);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    const std::string sql =
+        "UPDATE prefs SET value = " + std::to_string(value) + " WHERE key = '" + key + "'";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_EQ(wal_commits(file), 1);
+}
+
+void make_coins_save(const fs::path& file, int coins) {
+    Prefs p;
+    ASSERT_TRUE(p.open(file));
+    p.set_int("TotalCoins", coins);
+    p.set_string("OrvexId", "1234567");
+    p.close();
+}
+
+// A save that can be read but not written is played on from memory, saved as soon as it can be,
+// and left exactly as it was until then.
+TEST_F(PrefsTest, SaveThatCannotBeWrittenIsReadAndSavedWhenItCanBe) {
+    struct Situation {
+        const char* what;
+        int coins_in_log;  // 0: the last save was folded into the file
+        // Makes saving impossible; returns the repair.
+        std::function<std::function<void()>(const fs::path&)> start;
+    };
+    auto side_files_blocked = [](const fs::path& f) -> std::function<void()> {
+        // What a read-only folder does to SQLite's side files, whoever the user is.
+        for (const char* side : {"-wal", "-shm"})
+            fs::create_directory(fs::path(f) += side);
+        return [f] {
+            for (const char* side : {"-wal", "-shm"})
+                fs::remove(fs::path(f) += side);
+        };
+    };
+    auto disk_full = [](const fs::path&) -> std::function<void()> {
+        // Not a byte more may be written anywhere, as on a full file system.
+        auto limit = std::make_shared<FileSizeLimit>(0);
+        return [limit] { limit->lift(); };
+    };
+    const std::vector<Situation> cases = {
+        {"no side file can be made", 0, side_files_blocked},
+        {"the disk is full", 0, disk_full},
+        {"the disk is full and the last save is in the log", 1785, disk_full},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = dir_ / c.what;
+        const fs::path file = dir / "save.db";
+        fs::create_directories(dir);
+        make_coins_save(file, 777);
+        if (c.coins_in_log) leave_in_log(file, "TotalCoins", c.coins_in_log);
+        const std::string before = read_bytes(file);
+        const int coins = c.coins_in_log ? c.coins_in_log : 777;
+
+        LogCapture cap;
+        auto repair = c.start(file);
+        Prefs p;
+        EXPECT_FALSE(p.open(file));
+        EXPECT_FALSE(p.is_open());
+        EXPECT_EQ(p.get_int("TotalCoins"), coins);
+        EXPECT_EQ(p.get_string("OrvexId"), "1234567");
+        ASSERT_EQ(error_lines(cap), 1) << joined(cap);
+        EXPECT_EQ(
+            cap.count("Prefs: [read-only] could not open " + file.string() + " for writing ("), 1)
+            << joined(cap);
+        EXPECT_EQ(cap.count("playing on the 2 values read from it"), 1);
+
+        p.set_int("TotalCoins", coins + 595);
+        for (int frame = 0; frame < 3; ++frame)
+            p.flush();
+        EXPECT_TRUE(p.dirty());
+        EXPECT_EQ(error_lines(cap), 1) << "said once";
+        EXPECT_EQ(p.get_int("TotalCoins"), coins + 595);
+
+        repair();
+        EXPECT_EQ(read_bytes(file), before) << "untouched while it could not be saved";
+        p.set_int("TotalCoins", coins + 1215);
+        p.flush();
+        EXPECT_FALSE(p.dirty());
+        EXPECT_TRUE(p.is_open());
+        EXPECT_EQ(cap.count("Prefs: saving to " + file.string() + " works again"), 1);
+        p.close();
+        EXPECT_EQ(error_lines(cap), 1);
+        EXPECT_TRUE(broken_files(dir).empty());
+        Sql sql(file);
+        EXPECT_EQ(sql.text("SELECT value FROM prefs WHERE key = 'TotalCoins'"),
+                  std::to_string(coins + 1215));
+    }
+}
+
+TEST_F(PrefsTest, ReadOnlyFolderOfAnotherOwnerIsReadAndChangesStayInMemory) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes through folder permissions";
+    make_coins_save(db(), 777);
+    fs::permissions(db(), fs::perms::owner_read);
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    LogCapture cap;
+    {
+        Prefs p;
+        EXPECT_FALSE(p.open(db()));
+        EXPECT_EQ(p.get_int("TotalCoins"), 777);
+        EXPECT_EQ(cap.count("[read-only]"), 1) << joined(cap);
+        p.set_int("TotalCoins", 800);
+        p.flush();
+        EXPECT_TRUE(p.dirty());
+    }
+    EXPECT_EQ(cap.count("Prefs: [write failed] closed " + db().string() +
+                        " with 1 changes that could not be saved"),
+              1);
+    fs::permissions(dir_, fs::perms::owner_all);
+}
+
+TEST_F(PrefsTest, OneOpenStorePerSave) {
+    Prefs first;
+    ASSERT_TRUE(first.open(db()));
+    first.set_int("TotalCoins", 595);
+    first.flush();
+
+    LogCapture cap;
+    Prefs second;
+    EXPECT_FALSE(second.open(db()));
+    EXPECT_TRUE(second.in_use());
+    EXPECT_FALSE(first.in_use());
+    EXPECT_EQ(second.get_int("TotalCoins"), 595);  // what the player has, shown
+    ASSERT_EQ(error_lines(cap), 1);
+    EXPECT_EQ(cap.count("Prefs: [in use] " + db().string() +
+                        " is in use by another running copy of the game (process " +
+                        std::to_string(getpid()) + "); this copy saves nothing"),
+              1)
+        << joined(cap);
+
+    second.set_int("TotalCoins", 620);
+    second.flush();
+    first.set_int("TotalCoins", 595 + 620);
+    first.close();
+    second.flush();  // even with the first copy gone, it never writes its stale balance
+    second.close();
+    EXPECT_EQ(error_lines(cap), 1);
+
+    Prefs third;
+    ASSERT_TRUE(third.open(db()));
+    EXPECT_FALSE(third.in_use());
+    EXPECT_EQ(third.get_int("TotalCoins"), 1215);
+}
+
+// A byte of the first saved page in the log: after the log's 32-byte header and the frame's own.
+constexpr std::size_t kFirstPageByte = 32 + 24 + 10;
+
+TEST_F(PrefsTest, DamagedLogIsReportedAndKeptAside) {
+    make_coins_save(db(), 777);
+    leave_in_log(db(), "TotalCoins", 888);
+    const fs::path wal = fs::path(db()) += "-wal";
+    std::string bytes = read_bytes(wal);
+    bytes[kFirstPageByte] ^= 0x5a;
+    write_bytes(wal, bytes);
+    const std::string original = read_bytes(db());
+
+    LogCapture cap;
+    {
+        Prefs p;
+        ASSERT_TRUE(p.open(db()));
+        EXPECT_EQ(p.get_int("TotalCoins"), 777);  // SQLite cannot bring the damaged save back
+        p.set_int("TotalCoins", 800);
+    }
+    auto broken = broken_files(dir_);
+    ASSERT_EQ(broken.size(), 1u);
+    EXPECT_EQ(read_bytes(broken[0]), original);
+    EXPECT_EQ(read_bytes(fs::path(broken[0]) += "-wal"), bytes);
+    ASSERT_EQ(error_lines(cap), 1) << joined(cap);
+    EXPECT_EQ(cap.count("Prefs: [damaged log] " + wal.string() +
+                        " is damaged and its last 1 saves could not be read back; kept the save "
+                        "and its log as found at " +
+                        broken[0].string()),
+              1)
+        << joined(cap);
+
+    cap.clear();
+    Prefs p;
+    ASSERT_TRUE(p.open(db()));
+    EXPECT_EQ(p.get_int("TotalCoins"), 800);
+    EXPECT_EQ(error_lines(cap), 0) << joined(cap);
+}
+
 }  // namespace
