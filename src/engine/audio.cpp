@@ -136,6 +136,10 @@ void AudioSource::on_disable() {
 VoiceId RecordingAudio::play(const std::shared_ptr<const AudioClip>& clip, bool loop, float,
                              const std::string& source) {
     played_.push_back({clip->name, source, now_, loop});
+    if (played_.size() > kPlayedWindow) played_.pop_front();
+    auto counted = counts_.find(clip->name);
+    if (counted == counts_.end()) counted = counts_.emplace(clip->name, 0).first;
+    ++counted->second;
     VoiceId id = next_++;
     double ends = loop ? std::numeric_limits<double>::infinity() : now_ + clip->seconds();
     voices_.push_back({id, ends, false, 0.0});
@@ -166,8 +170,8 @@ bool RecordingAudio::is_playing(VoiceId voice) const {
 }
 
 int RecordingAudio::count(std::string_view clip) const {
-    return int(std::count_if(played_.begin(), played_.end(),
-                             [&](const PlayedSound& p) { return p.clip == clip; }));
+    auto it = counts_.find(clip);
+    return it == counts_.end() ? 0 : it->second;
 }
 
 }  // namespace engine

@@ -1,6 +1,10 @@
 // Audio sources on scene objects, and the recording device that headless runs play into.
 #pragma once
 
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,7 +44,8 @@ struct PlayedSound {
     bool loop = false;
 };
 
-// Plays nothing, remembers everything: what played, who played it, and how long it lasts.
+// Plays nothing and remembers what played, who played it, and how long it lasts: every play
+// counted by clip, the details of the latest kPlayedWindow, so a long headless run stays small.
 class RecordingAudio : public AudioDevice {
 public:
     VoiceId play(const std::shared_ptr<const AudioClip>& clip, bool loop, float volume,
@@ -52,9 +57,13 @@ public:
     void set_muted(bool) override {}
     void update(double unscaled_dt) override { now_ += unscaled_dt; }
 
-    const std::vector<PlayedSound>& played() const { return played_; }
-    int count(std::string_view clip) const;
-    void clear() { played_.clear(); }
+    static constexpr std::size_t kPlayedWindow = 10000;
+    const std::deque<PlayedSound>& played() const { return played_; }  // oldest first
+    int count(std::string_view clip) const;  // plays of `clip` since the last clear()
+    void clear() {
+        played_.clear();
+        counts_.clear();
+    }
 
 private:
     struct Voice {
@@ -63,7 +72,8 @@ private:
         bool paused;
         double paused_at;
     };
-    std::vector<PlayedSound> played_;
+    std::deque<PlayedSound> played_;
+    std::map<std::string, int, std::less<>> counts_;
     std::vector<Voice> voices_;
     VoiceId next_ = 1;
     double now_ = 0.0;
