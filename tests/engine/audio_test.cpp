@@ -1,7 +1,16 @@
 // The headless sound record: what tests read back, and what it costs a long run.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "engine/audio.h"
+#include "engine/backend/sdl/sdl_audio.h"
 
 namespace {
 
@@ -30,6 +39,36 @@ TEST(RecordingAudio, CountsEveryPlayAndKeepsOnlyTheLatestDetails) {
     audio.play(shot, true, 1.0f, "player");
     EXPECT_EQ(audio.count(shot->name), 1);
     EXPECT_TRUE(audio.played().front().loop);
+}
+
+// Whatever the machine has, opening the sound device prints one line of ours and nothing of the
+// audio libraries' own (without a sound card ALSA alone printed eight).
+TEST(SdlAudio, OpeningTheDevicePrintsOnlyOurOwnLine) {
+    char path[] = "/tmp/zb-audio-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+        unsetenv("SDL_AUDIODRIVER");  // the machine's own device, as a player's game would
+        dup2(fd, 2);
+        { engine::SdlAudio audio(true); }
+        std::fflush(stderr);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::ostringstream text;
+    text << std::ifstream(path).rdbuf();
+    close(fd);
+    unlink(path);
+    std::istringstream lines(text.str());
+    int ours = 0, others = 0;
+    for (std::string line; std::getline(lines, line);)
+        ++(line.find("] Audio: ") != std::string::npos ? ours : others);
+    EXPECT_EQ(ours, 1) << text.str();
+    EXPECT_EQ(others, 0) << text.str();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +19,23 @@ std::atomic<bool> g_mixer_in_use{false};
 
 constexpr int kChannels = 32;      // gunfire, footsteps, UI and voices at once
 constexpr int kMaxChannels = 256;  // grown into only if a scene starts that many sounds
+
+void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA prints its own errors straight to stderr, eight lines of them on a machine without a
+// sound card, before SDL reports the failure in one line we log ourselves. SDL loads ALSA at run
+// time, so its error handler is reached the same way; the library stays loaded for the handler.
+void quiet_alsa() {
+    static const bool quiet = [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!alsa) return false;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        auto set_handler =
+            reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+        return set_handler && set_handler(&ignore_alsa_error) == 0;
+    }();
+    (void)quiet;
+}
 
 int mixer_volume(float volume) {
     return int(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f);
@@ -68,6 +86,7 @@ SdlAudio::~SdlAudio() {
 }
 
 bool SdlAudio::open_mixer(std::string& reason) {
+    quiet_alsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         reason = SDL_GetError();
         return false;
