@@ -15,6 +15,7 @@
 #include "engine/log.h"
 #include "engine/png.h"
 #include "engine/world.h"
+#include "game/state/keys.h"
 #include "platform/analytics.h"
 #include "platform/remote_config.h"
 
@@ -23,6 +24,8 @@ namespace app {
 namespace {
 
 bool read_file(const std::filesystem::path& p, std::string& out) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(p, ec)) return false;  // it opens, and reads as nothing
     std::ifstream in(p, std::ios::binary);
     if (!in) return false;
     std::ostringstream ss;
@@ -105,6 +108,7 @@ int run(const Options& options) {
     // A second copy on the same folder would overwrite the first one's coins with its own: the
     // store has said so, and this copy goes no further.
     if (world.prefs().in_use()) return 1;
+    if (options.level) game::set(world.prefs(), game::keys::SelectLevel, *options.level);
 
     // The world's services for this run, all here; the world owns them and ends them after
     // its last scene. Background work answers through the world, on the main thread.
@@ -144,14 +148,16 @@ int run(const Options& options) {
     }
     if (!script.empty()) world.set_input_script(std::move(script));
 
+    bool screenshot_taken = false;
     if (!options.screenshot.empty()) {
         if (!platform->renderer())
             engine::log::warning(
                 "Screenshot: [no renderer] no GL context here; {} will not be written",
                 options.screenshot.string());
         world.on_drawn = [&](engine::Renderer& r) {
-            if (world.time().frame_count() == options.screenshot_frame)
-                write_screenshot(r, options.screenshot);
+            if (world.time().frame_count() != options.screenshot_frame) return;
+            screenshot_taken = true;
+            write_screenshot(r, options.screenshot);
         };
     }
 
@@ -164,6 +170,12 @@ int run(const Options& options) {
         world.frame();
     }
     world.save_now();
+    if (!options.screenshot.empty() && platform->renderer() && !screenshot_taken) {
+        engine::log::error(
+            "Screenshot: [frame] the run ended at frame {}, before frame {}; {} not written",
+            world.time().frame_count(), options.screenshot_frame, options.screenshot.string());
+        return 1;
+    }
     return 0;
 }
 

@@ -25,6 +25,7 @@ std::string usage() {
            "  --screenshot FILE        write a PNG of one frame\n"
            "  --screenshot-frame N     which frame to write (default 1)\n"
            "  --autoplay               a bot plays the mission with the player's controls\n"
+           "  --level N                play level N next (sets the saved level choice)\n"
            "  --help                   this list\n";
 }
 
@@ -60,6 +61,16 @@ ParseResult parse_command_line(const std::vector<std::string>& args, Options& ou
                 out.seed = n;
             else
                 out.screenshot_frame = n;
+        } else if (a == "--level") {
+            const std::string* v = value("a level number");
+            if (!v) return ParseResult::error;
+            std::int32_t n = 0;
+            if (!parse_number(*v, n) || n < 1) {
+                error =
+                    "option --level needs a level number from 1 to 2147483647, not \"" + *v + "\"";
+                return ParseResult::error;
+            }
+            out.level = n;
         } else if (a == "--data-dir" || a == "--input" || a == "--screenshot" || a == "--scene") {
             const std::string* v = value(a == "--scene" ? "a scene name" : "a path");
             if (!v) return ParseResult::error;

@@ -21,7 +21,8 @@ struct Options {
     glm::ivec2 size{1280, 720};
     std::filesystem::path screenshot;
     std::uint64_t screenshot_frame = 1;
-    bool autoplay = false;  // a bot plays the mission with the player's own controls
+    bool autoplay = false;              // a bot plays the mission with the player's own controls
+    std::optional<std::int32_t> level;  // "SelectLevel" written before the first scene
     bool help = false;
 };
 

@@ -31,26 +31,35 @@ void write_file(const std::filesystem::path& p, const std::string& text) {
 TEST(CommandLine, ReadsEveryOptionAndRefusesBadOnes) {
     app::Options o;
     std::string err;
-    ASSERT_EQ(app::parse_command_line(
-                  {"--headless", "--frames", "10", "--seed", "7", "--scene", "MainMenu", "--size",
-                   "1920x1080", "--screenshot", "a.png", "--screenshot-frame", "3", "--data-dir",
-                   "d", "--input", "i.txt", "--autoplay"},
-                  o, err),
-              app::ParseResult::run);
+    ASSERT_EQ(
+        app::parse_command_line(
+            {"--headless", "--frames",   "10",        "--seed",       "7",     "--scene",
+             "MainMenu",   "--size",     "1920x1080", "--screenshot", "a.png", "--screenshot-frame",
+             "3",          "--data-dir", "d",         "--input",      "i.txt", "--autoplay",
+             "--level",    "2147483647"},
+            o, err),
+        app::ParseResult::run);
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(*o.frames, 10u);
     EXPECT_EQ(o.seed, 7u);
     EXPECT_EQ(o.size, glm::ivec2(1920, 1080));
     EXPECT_EQ(o.screenshot_frame, 3u);
     EXPECT_TRUE(o.autoplay);
-    for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{{"--frames"},
-                                                                              {"--frames", "x"},
-                                                                              {"--frames", "0"},
-                                                                              {"--size", "big"},
-                                                                              {"--size", "10x10"},
-                                                                              {"--warp"},
-                                                                              {"--scene", ""},
-                                                                              {"--seed", "-1"}}) {
+    EXPECT_EQ(o.level, 2147483647);
+    EXPECT_FALSE(app::Options{}.level.has_value());
+    for (std::vector<std::string> bad :
+         std::vector<std::vector<std::string>>{{"--frames"},
+                                               {"--frames", "x"},
+                                               {"--frames", "0"},
+                                               {"--size", "big"},
+                                               {"--size", "10x10"},
+                                               {"--warp"},
+                                               {"--scene", ""},
+                                               {"--seed", "-1"},
+                                               {"--level", "0"},
+                                               {"--level", "-3"},
+                                               {"--level", "2147483648"},
+                                               {"--level", "4x"}}) {
         app::Options b;
         std::string e;
         EXPECT_EQ(app::parse_command_line(bad, b, e), app::ParseResult::error) << bad[0];
@@ -65,7 +74,7 @@ TEST(Executable, WrongOptionIsOneLineAndStatusTwoAndHelpListsEveryOption) {
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     EXPECT_EQ(run_game("--help", out), 0);
     for (const char* opt : {"--headless", "--frames", "--seed", "--data-dir", "--scene", "--input",
-                            "--size", "--screenshot", "--screenshot-frame"})
+                            "--size", "--screenshot", "--screenshot-frame", "--level"})
         EXPECT_NE(out.find(opt), std::string::npos) << opt;
 }
 
@@ -133,6 +142,45 @@ TEST(Executable, SecondCopyOnTheSameFolderSaysItIsInUseAndStops) {
     EXPECT_EQ(run_game(args + " --frames 3", out), 0) << out;
     EXPECT_EQ(out.find("[in use]"), std::string::npos) << out;
     EXPECT_EQ(stored_int(dir / "save.db", "TotalCoins"), 595);
+}
+
+// A run that cannot do what it was asked says so in one line and does not exit 0.
+TEST(Executable, InputFolderAndUnreachedScreenshotFrameAreErrors) {
+    TempDir dir;
+    const std::string base = "--headless --scene EngineTest --data-dir " + dir.path().string();
+    std::string out;
+    EXPECT_EQ(run_game(base + " --frames 3 --input " + dir.path().string(), out), 2);
+    EXPECT_NE(out.find("Input script: [open] " + dir.path().string() + " cannot be read"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+
+    const auto shot = dir / "shot.png";
+    EXPECT_EQ(
+        run_game(base + " --frames 5 --screenshot " + shot.string() + " --screenshot-frame 10",
+                 out),
+        1);
+    EXPECT_NE(out.find("Screenshot: [frame] the run ended at frame 5, before frame 10; " +
+                       shot.string() + " not written"),
+              std::string::npos)
+        << out;
+    EXPECT_FALSE(std::filesystem::exists(shot));
+    EXPECT_EQ(
+        run_game(base + " --frames 5 --screenshot " + shot.string() + " --screenshot-frame 5", out),
+        0)
+        << out;
+    EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
+TEST(Executable, LevelOptionChoosesTheLevelWithoutAHandMadeSave) {
+    TempDir dir;
+    std::string out;
+    ASSERT_EQ(run_game("--headless --frames 3 --level 42 --scene EngineTest --data-dir " +
+                           dir.path().string(),
+                       out),
+              0)
+        << out;
+    EXPECT_EQ(stored_int(dir / "save.db", "SelectLevel"), 42);
 }
 
 TEST(Executable, ScriptedMissionReachesTheCompletePanelAndLeavesCoinsProgressAndEvents) {
