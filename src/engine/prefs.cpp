@@ -235,10 +235,11 @@ struct Prefs::Impl {
     // The values came from a look at a save we could not open for writing: every flush tries to
     // open it for writing again.
     bool read_only = false;
-    bool in_use = false;  // another running copy holds the save: nothing is ever written
-    int lock_fd = -1;     // our hold on save.db.lock, for the life of the open store
-    int open_errno = 0;   // what the system said when the last open failed
-    int open_rc = 0;      // SQLite's code for it
+    bool in_use = false;    // another running copy holds the save: nothing is ever written
+    int lock_fd = -1;       // our hold on save.db.lock, for the life of the open store
+    int open_errno = 0;     // what the system said when the last open failed
+    int open_rc = 0;        // SQLite's code for it
+    bool reopened = false;  // opened for writing at last; the next good flush says so
 
     ~Impl() { close(); }
 
@@ -552,8 +553,9 @@ struct Prefs::Impl {
             return held ? Lock::held : Lock::unavailable;
         }
         const std::string pid = std::to_string(getpid()) + "\n";
-        if (ftruncate(fd, 0) == 0 && pwrite(fd, pid.data(), pid.size(), 0) < 0) {
-            // Only the other copy's message misses the number.
+        if (ftruncate(fd, 0) == 0) {
+            // Should this fail (a full disk), another copy's message only lacks the number.
+            [[maybe_unused]] ssize_t written = pwrite(fd, pid.data(), pid.size(), 0);
         }
         lock_fd = fd;
         return Lock::taken;
@@ -729,7 +731,7 @@ struct Prefs::Impl {
         bool damaged = false;
         if (!try_open(How::write, reason, damaged, on_disk)) return false;
         read_only = false;
-        failures_logged.insert(SQLITE_CANTOPEN);  // so the good flush says it works again
+        reopened = true;
         return true;
     }
 
@@ -756,9 +758,10 @@ struct Prefs::Impl {
         }
         dirty.clear();
         ++transactions;
-        if (!failures_logged.empty()) {
+        if (!failures_logged.empty() || reopened) {
             log::info("Prefs: saving to {} works again", file.string());
             failures_logged.clear();
+            reopened = false;
         }
     }
 
