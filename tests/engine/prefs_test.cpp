@@ -383,6 +383,13 @@ TEST_F(PrefsTest, SigkillDuringSavesLosesNothingReported) {
         pid_t pid = fork();
         ASSERT_NE(pid, -1);
         if (pid == 0) run_saver(db(), *saved);
+        // Every other kill lands only once saving has begun, however slowly this machine opens
+        // the store; the rest land anywhere, the opening included.
+        if (round % 2 == 0) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (saved->load() < 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms(rng)));
         kill(pid, SIGKILL);
         int status = 0;
