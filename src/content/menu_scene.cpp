@@ -242,6 +242,7 @@ Menu_Controller& build_menu_scene(Scene& s) {
     musix.clip = menu_music();
     musix.loop = true;
     musix.volume = 0.45f;
+    musix.bus = engine::AudioBus::music;
 
     GameObject& sc_object = s.create("SoundController");
     auto& sc = sc_object.add<game::SoundController>();

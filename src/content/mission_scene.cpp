@@ -461,6 +461,7 @@ LevelSound build_sound(Scene& s, const LevelData& level) {
     out.music->clip = render_tune(level.music, "music_" + level.scene);
     out.music->loop = true;
     out.music->volume = 0.6f;
+    out.music->bus = engine::AudioBus::music;
     out.go_clip = render_tune(level.go_cue, "go");
     return out;
 }

@@ -1,18 +1,33 @@
-// Audio sources on scene objects, and the recording device that headless runs play into.
+// Audio sources on scene objects, the listener that hears them, and the recording device that
+// headless runs play into.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <glm/glm.hpp>
 
 #include "engine/audio_device.h"
 #include "engine/component.h"
 
 namespace engine {
+
+class AudioListener;
+
+// How loud a world sound is at `distance` metres: full up to `min_distance`, then falling as
+// min/distance (half as loud each time the distance doubles), faded to silence over the last
+// quarter before `max_distance`. Sounds from behind are a little quieter than from ahead.
+float distance_gain(float distance, float min_distance, float max_distance);
+// A world sound at `where` heard by ears at `ear` whose right hand points along `right`.
+SoundPlace place_sound(glm::vec3 ear, glm::vec3 right, glm::vec3 where, float min_distance,
+                       float max_distance);
 
 class AudioSource : public Component {
 public:
@@ -20,9 +35,19 @@ public:
     bool loop = false;
     bool play_on_awake = false;
     float volume = 1.0f;
+    AudioBus bus = AudioBus::effects;
+    // A world sound: heard from where the object is, panned toward its side and quieter with
+    // distance from the scene's listener; out of earshot it does not start at all. Off: the same
+    // in both ears wherever it is (screens, music, the player's own gun).
+    bool spatial = false;
+    float min_distance = 2.0f;   // metres: as loud as it gets this close
+    float max_distance = 50.0f;  // metres: silent from here on
 
     void play();
     void play_one_shot(const std::shared_ptr<const AudioClip>& one_shot, float volume_scale = 1.0f);
+    // A world sound with its own reach (footsteps carry less far than gunfire).
+    void play_one_shot(const std::shared_ptr<const AudioClip>& one_shot, float volume_scale,
+                       float min_reach, float max_reach);
     void stop();
     void pause();
     void unpause();
@@ -33,8 +58,45 @@ public:
     void on_disable() override;
 
 private:
+    VoiceId start(const std::shared_ptr<const AudioClip>& c, bool looped, float vol,
+                  float min_reach, float max_reach, bool follow);
+
     VoiceId voice_ = 0;
     bool paused_ = false;
+};
+
+// The ears of the scene, on the camera the player looks through. World sounds are placed by
+// their angle and distance from it, and kept placed while they sound as the player turns.
+// Without one, world sounds play the same in both ears.
+class AudioListener : public Component {
+public:
+    static constexpr int kTracked = 64;  // world sounds kept placed at once; more keep their start
+
+    // The enabled listener of `world` (the latest enabled), or null.
+    static AudioListener* of(const World& world);
+    // A voice ended early (its source stopped it): no listener of `world` keeps it any more.
+    static void forget_everywhere(const World& world, VoiceId voice);
+
+    SoundPlace place(glm::vec3 where, float min_distance, float max_distance) const;
+    // Keeps `voice` placed while it sounds: at `where`, or following `follow` when set.
+    void track(VoiceId voice, glm::vec3 where, const AudioSource* follow, float min_distance,
+               float max_distance);
+    void forget(VoiceId voice);
+    int tracked() const { return count_; }
+
+    void on_enable() override;
+    void on_disable() override;
+    void late_update() override;
+
+private:
+    struct Tracked {
+        VoiceId voice = 0;
+        glm::vec3 where{0.0f};
+        const AudioSource* follow = nullptr;
+        float min_distance = 0.0f, max_distance = 0.0f;
+    };
+    std::array<Tracked, kTracked> tracked_{};
+    int count_ = 0;
 };
 
 struct PlayedSound {
@@ -42,17 +104,25 @@ struct PlayedSound {
     std::string source;  // object name
     double time = 0.0;   // unscaled seconds since the device was made
     bool loop = false;
+    float volume = 1.0f;  // as the mixer gets it: the source's volume times its bus volume
+    AudioBus bus = AudioBus::effects;
+    bool placed = false;  // a world sound; `place` and `mixer` say where it was heard from
+    SoundPlace place;
+    MixerPosition mixer;
 };
 
-// Plays nothing and remembers what played, who played it, and how long it lasts: every play
-// counted by clip, the details of the latest kPlayedWindow, so a long headless run stays small.
+// Plays nothing and remembers what played, who played it, how loud and from where, and how
+// long it lasts: every play counted by clip, the details of the latest kPlayedWindow, so a long
+// headless run stays small.
 class RecordingAudio : public AudioDevice {
 public:
-    VoiceId play(const std::shared_ptr<const AudioClip>& clip, bool loop, float volume,
+    using AudioDevice::play;
+    VoiceId play(const std::shared_ptr<const AudioClip>& clip, const VoiceSettings& settings,
                  const std::string& source) override;
     void stop(VoiceId voice) override;
     void set_paused(VoiceId voice, bool paused) override;
     void set_volume(VoiceId, float) override {}
+    void set_place(VoiceId voice, const SoundPlace& place) override;
     bool is_playing(VoiceId voice) const override;
     void set_muted(bool) override {}
     void update(double unscaled_dt) override { now_ += unscaled_dt; }
@@ -64,6 +134,11 @@ public:
         played_.clear();
         counts_.clear();
     }
+    // Where a placed voice is heard from now (it follows the listener); empty once it ended.
+    std::optional<SoundPlace> place_now(VoiceId voice) const;
+
+protected:
+    void bus_volume_changed(AudioBus) override {}
 
 private:
     struct Voice {
@@ -71,6 +146,8 @@ private:
         double ends;  // unscaled time, infinity while looping
         bool paused;
         double paused_at;
+        bool placed;
+        SoundPlace place;
     };
     std::deque<PlayedSound> played_;
     std::map<std::string, int, std::less<>> counts_;

@@ -40,7 +40,8 @@ engine::GameObject& build_player(engine::Scene& s, glm::vec3 position,
     engine::GameObject& eye = s.create("Main Camera", &player);
     eye.transform.local_position = {0.0f, controller.settings.stand_eye, 0.0f};
     auto& cam = eye.add<engine::Camera>();
-    cam.near_clip = 0.03f;  // the weapon in hand sits close to the eye
+    eye.add<engine::AudioListener>();  // the world is heard from where it is seen
+    cam.near_clip = 0.03f;             // the weapon in hand sits close to the eye
     engine::GameObject& weapon_view = s.create("WeaponView", &eye);
     weapon_view.add<ViewModel>();
 

@@ -10,6 +10,7 @@
 #include "engine/world.h"
 #include "kit/collision.h"
 #include "kit/damage.h"
+#include "kit/sounds.h"
 
 namespace kit {
 
@@ -22,15 +23,12 @@ glm::vec3 aim_point(const engine::GameObject& o, const CollisionWorld& world) {
     return o.transform.position();
 }
 
-const std::shared_ptr<const engine::AudioClip>& blast_clip() {
-    static const auto clip = engine::clips::tone("grenade_blast", 70.0f, 0.6f, 0.8f);
-    return clip;
-}
-
 }  // namespace
 
-int apply_blast(const engine::Scene& scene, const CollisionWorld& world, const Blast& blast) {
+int apply_blast(const engine::Scene& scene, const CollisionWorld& world, const Blast& blast,
+                int* killed) {
     int hurt = 0;
+    if (killed) *killed = 0;
     for (Damageable* d : scene.find_components<Damageable>()) {
         auto* c = dynamic_cast<engine::Component*>(d);
         if (!c || !c->is_active_and_enabled() || !d->IsAlive()) continue;
@@ -50,6 +48,7 @@ int apply_blast(const engine::Scene& scene, const CollisionWorld& world, const B
         hit.force = blast.force * (1.0f - dist / blast.radius);
         d->ApplyDamage(hit);
         ++hurt;
+        if (killed && !d->IsAlive()) ++*killed;
     }
     return hurt;
 }
@@ -79,8 +78,14 @@ void Grenade::explode() {
     if (exploded_) return;
     exploded_ = true;
     blast.centre = transform().position() + glm::vec3(0.0f, size + 0.05f, 0.0f);
-    if (collision) apply_blast(scene(), *collision, blast);
-    if (auto* a = game_object().get<engine::AudioSource>()) a->play_one_shot(blast_clip());
+    int killed = 0;
+    if (collision) apply_blast(scene(), *collision, blast, &killed);
+    if (auto* a = game_object().get<engine::AudioSource>())
+        a->play_one_shot(sounds::grenade_burst());
+    // The thrower hears his kills as he hears those of his gun.
+    if (killed > 0 && blast.from_player && blast.attacker)
+        if (auto* ears = blast.attacker->get<engine::AudioSource>())
+            ears->play_one_shot(sounds::kill());
     // The flash: the grenade swells into a short-lived fireball.
     if (auto* r = game_object().get<engine::MeshRenderer>()) {
         r->colour = engine::rgb(255, 170, 60);
@@ -97,7 +102,10 @@ Grenade& throw_grenade(engine::Scene& scene, glm::vec3 from, glm::vec3 velocity,
     auto& mesh = o.add<engine::MeshRenderer>();
     mesh.mesh = engine::MeshKind::sphere;
     mesh.colour = engine::rgb(60, 80, 50);
-    o.add<engine::AudioSource>();
+    auto& sound = o.add<engine::AudioSource>();
+    sound.spatial = true;
+    sound.min_distance = sounds::kBlast.min;
+    sound.max_distance = sounds::kBlast.max;
     Grenade& g = o.add<Grenade>();
     g.velocity = velocity;
     g.fuse = fuse;

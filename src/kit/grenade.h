@@ -27,8 +27,9 @@ struct Blast {
 
 // Hurts every living Damageable of the scene that the blast reaches: once each, aimed at the
 // centre of its first character box (or its position), when the level does not stand between.
-// Returns how many it hurt.
-int apply_blast(const engine::Scene& scene, const CollisionWorld& world, const Blast& blast);
+// Returns how many it hurt; `killed`, when given, gets how many of them it killed.
+int apply_blast(const engine::Scene& scene, const CollisionWorld& world, const Blast& blast,
+                int* killed = nullptr);
 
 class Grenade : public engine::Component {
 public:

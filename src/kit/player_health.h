@@ -24,6 +24,9 @@ public:
     bool IsAlive() const override { return alive(); }
 
     std::function<void(float amount)> on_damaged;  // camera shake, the hurt flash
+
+private:
+    double next_hurt_sound_ = 0.0;  // game time
 };
 
 }  // namespace kit

@@ -14,6 +14,7 @@
 #include "kit/level_collision.h"
 #include "kit/player_input.h"
 #include "kit/readouts.h"
+#include "kit/sounds.h"
 #include "kit/view_model.h"
 
 namespace kit {
@@ -49,6 +50,7 @@ WeaponStats sniper(const char* name, float rate, float damage, float range, int 
     WeaponStats s =
         gun(name, rate, false, damage, 4.0f, range, magazine, reserve, reload, colour, 0.75f);
     s.zoom_spread = 0.05f;  // dead on through the scope, wild from the hip
+    s.weapon_class = WeaponClass::sniper;
     s.scope = true;
     s.zoom_fov = zoom_fov;
     s.zoom_look = 0.3f;
@@ -56,18 +58,8 @@ WeaponStats sniper(const char* name, float rate, float damage, float range, int 
     return s;
 }
 
-const std::shared_ptr<const engine::AudioClip>& dry_clip() {
-    static const auto clip = engine::clips::tone("dry_fire", 1400.0f, 0.03f, 0.3f);
-    return clip;
-}
-const std::shared_ptr<const engine::AudioClip>& reload_clip() {
-    static const auto clip = engine::clips::tone("reload", 500.0f, 0.12f, 0.4f);
-    return clip;
-}
-const std::shared_ptr<const engine::AudioClip>& throw_clip() {
-    static const auto clip = engine::clips::tone("grenade_throw", 300.0f, 0.08f, 0.4f);
-    return clip;
-}
+// The magazine goes in and the bolt goes home this long before a reload is done.
+constexpr double kReloadInSeconds = 0.36;
 
 }  // namespace
 
@@ -84,8 +76,11 @@ void PlayerWeapon::set_weapon_fired(engine::Scene& scene, bool fired) {
 std::vector<PlayerWeapon> default_weapons() {
     const glm::vec3 black{0.12f}, steel{0.35f, 0.37f, 0.4f}, olive{0.33f, 0.36f, 0.22f},
         tan{0.55f, 0.46f, 0.32f}, wood{0.42f, 0.27f, 0.15f};
+    WeaponStats sidearm =
+        gun("M9 Sidearm", 4.0f, false, 22.0f, 1.5f, 60.0f, 12, 48, 1.3f, black, 0.22f);
+    sidearm.weapon_class = WeaponClass::sidearm;
     std::vector<WeaponStats> specs = {
-        gun("M9 Sidearm", 4.0f, false, 22.0f, 1.5f, 60.0f, 12, 48, 1.3f, black, 0.22f),
+        sidearm,
         gun("K-7 Carbine", 9.0f, true, 18.0f, 2.5f, 70.0f, 25, 100, 1.6f, steel, 0.42f),
         // the store's rifles, slots 0..4
         gun("AR-15 Ranger", 9.0f, true, 22.0f, 2.0f, 100.0f, 30, 120, 1.8f, black, 0.55f),
@@ -110,6 +105,7 @@ std::vector<PlayerWeapon> default_weapons() {
     PlayerWeapon frag;
     frag.stats.name = "Frag Grenade";
     frag.stats.kind = WeaponKind::thrown;
+    frag.stats.weapon_class = WeaponClass::grenade;
     frag.stats.automatic = false;
     frag.stats.damage = 160.0f;
     frag.stats.spread = 0.0f;
@@ -150,6 +146,7 @@ void WeaponList::start() {
     if (!view) view = game_object().get_in_children<ViewModel>();
     if (!ammo_readout) ammo_readout = game_object().get<AmmoReadout>();
     if (!sound) sound = game_object().get<engine::AudioSource>();
+    sounds::warm();  // made now, while the scene loads, not at the first shot
     if (camera) base_fov = camera->field_of_view;
     PlayerWeapon::set_weapon_fired(scene(), false);  // a new fight starts quiet
 
@@ -197,9 +194,10 @@ bool WeaponList::reload() {
     if (!w.reloads() || reloading() || w.magazine >= w.stats.magazine_size || w.reserve <= 0)
         return false;
     reload_ends_ = world().time().time() + w.stats.reload_time;
+    reload_in_played_ = false;
     zoomed_ = false;
     apply_view();
-    if (sound) sound->play_one_shot(reload_clip());
+    if (sound) sound->play_one_shot(sounds::reload_out());
     return true;
 }
 
@@ -257,7 +255,7 @@ void WeaponList::shoot(double now) {
     PlayerWeapon::set_weapon_fired(scene(), true);
     fired_until_ = now + fired_flag_time;
     if (view) view->fired();
-    if (sound) sound->play_one_shot(engine::clips::shot(), 0.8f);
+    if (sound) sound->play_one_shot(sounds::shot(w.stats.weapon_class), 0.8f);
 
     const engine::Transform* eye = camera ? &camera->transform() : &transform();
     const glm::vec3 origin = eye->position();
@@ -281,6 +279,8 @@ void WeaponList::shoot(double now) {
             info.part = collision->boxes()[hit.box].part;
             info.force = w.stats.force;
             target->ApplyDamage(info);
+            // The player hears that it landed, and that it was the last one that target takes.
+            if (sound) sound->play_one_shot(target->IsAlive() ? sounds::hit() : sounds::kill());
             hit_mark_until_ = now + hit_mark_time;
             last_hit_head_ = info.part == BodyPart::head;
         } else {
@@ -310,7 +310,7 @@ void WeaponList::throw_grenade(double now) {
     blast.from_player = true;
     const glm::vec3 from = eye->position() + eye->forward() * 0.5f;
     kit::throw_grenade(scene(), from, aim * w.stats.throw_speed, w.stats.fuse, blast, collision);
-    if (sound) sound->play_one_shot(throw_clip());
+    if (sound) sound->play_one_shot(sounds::grenade_throw());
     if (view) view->fired();
 }
 
@@ -331,6 +331,10 @@ void WeaponList::update() {
     const bool fire_pressed = cmd.fire && !fire_was_held_;
     fire_was_held_ = cmd.fire;
 
+    if (reloading() && !reload_in_played_ && now >= reload_ends_ - kReloadInSeconds) {
+        reload_in_played_ = true;
+        if (sound) sound->play_one_shot(sounds::reload_in());
+    }
     if (reloading() && now >= reload_ends_) finish_reload();
 
     // The quick throw hands the gun back once the grenade has left.
@@ -381,7 +385,7 @@ void WeaponList::update() {
                 }
             }
         } else if (fire_pressed && w.reserve <= 0 && sound) {
-            sound->play_one_shot(dry_clip());
+            sound->play_one_shot(sounds::empty_click());
         }
     }
     // An empty magazine reloads by itself.

@@ -30,10 +30,14 @@ class PlayerInput;
 class ViewModel;
 
 enum class WeaponKind : std::uint8_t { hitscan, thrown };
+// What a weapon sounds like; every class has its own report.
+enum class WeaponClass : std::uint8_t { sidearm, rifle, shotgun, sniper, grenade };
+inline constexpr int kWeaponClasses = 5;
 
 struct WeaponStats {
     std::string name;
     WeaponKind kind = WeaponKind::hitscan;
+    WeaponClass weapon_class = WeaponClass::rifle;
     float fire_rate = 8.0f;  // shots a second
     bool automatic = true;   // keeps firing while held; otherwise one shot a press
     float damage = 20.0f;    // a head box is reported as such; the target decides what it costs
@@ -151,6 +155,7 @@ private:
     double fired_until_ = -1.0;
     bool zoomed_ = false;
     bool fire_was_held_ = false;
+    bool reload_in_played_ = false;
     bool last_hit_head_ = false;
     bool started_ = false;
     int shots_ = 0;

@@ -18,7 +18,7 @@ using engine::RecordingAudio;
 
 TEST(RecordingAudio, CountsEveryPlayAndKeepsOnlyTheLatestDetails) {
     RecordingAudio audio;
-    const auto shot = engine::clips::shot();
+    const auto shot = engine::clips::beep();
     const auto click = engine::clips::click();
     const std::size_t window = RecordingAudio::kPlayedWindow;
     // A thousand missions' worth of shots and clicks, as a long headless run plays them.

@@ -206,7 +206,7 @@ TEST_F(WeaponsTest, AShotFlashesTheMuzzleAndRaisesTheFiredFlagForAMoment) {
     p.press(&kit::PlayerCommand::fire);
     EXPECT_TRUE(kit::PlayerWeapon::weapon_fired(p.t.scene()));
     EXPECT_TRUE(view->flash_visible());
-    EXPECT_EQ(p.t.sounds().count("shot"), 1);
+    EXPECT_EQ(p.t.sounds().count("shot_rifle"), 1);
     p.t.step_seconds(0.1);
     EXPECT_FALSE(view->flash_visible());
     p.t.step_seconds(0.3);

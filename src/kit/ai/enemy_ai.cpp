@@ -12,6 +12,7 @@
 #include "kit/level_collision.h"
 #include "kit/nav/nav_agent.h"
 #include "kit/player_health.h"
+#include "kit/sounds.h"
 #include "kit/weapons.h"
 
 namespace kit {
@@ -25,6 +26,10 @@ float flat_distance(glm::vec3 a, glm::vec3 b) {
 constexpr float kReactionSeconds = 0.4f;  // between first seeing the player and the first shot
 constexpr float kTouchRange = 1.5f;       // this close it notices the player whichever way it looks
 constexpr float kWaypointReach = 0.6f;
+constexpr float kWalkStride = 0.8f;  // metres between footfalls
+constexpr float kRunStride = 1.4f;
+
+int g_next_voice = 0;  // the squad's voices are handed out in turn
 
 }  // namespace
 
@@ -32,12 +37,15 @@ void EnemyAI::awake() {
     animator_ = game_object().get_in_children<Animator>();
     agent_ = game_object().get<NavAgent>();
     if (!voice) voice = game_object().get<engine::AudioSource>();
+    bark_voice_ = g_next_voice++;
 }
 
 void EnemyAI::start() {
     if (!collision) collision = LevelCollision::find(scene());
     started_ = 0.0f;
     fire_cooldown_ = kReactionSeconds;
+    last_feet_ = transform().position();
+    sounds::warm();
     set_anim(kAnimStand, false);
 }
 
@@ -182,7 +190,10 @@ void EnemyAI::update() {
             alert(target->transform.position());
     }
     if (sees_) {
-        if (state_ != AIState::hunt) fire_cooldown_ = std::max(fire_cooldown_, kReactionSeconds);
+        if (state_ != AIState::hunt) {
+            fire_cooldown_ = std::max(fire_cooldown_, kReactionSeconds);
+            spotted();
+        }
         state_ = AIState::hunt;
         last_known_ = target->transform.position();
         lost_ = 0.0f;
@@ -201,6 +212,36 @@ void EnemyAI::update() {
         case AIState::dead:
             break;
     }
+    footsteps();
+}
+
+void EnemyAI::spotted() {
+    // One call when it finds the player, not one a frame while it keeps seeing him.
+    const double now = world().time().time();
+    if (now < next_bark_) return;
+    next_bark_ = now + bark_interval;
+    if (voice && voice->is_active_and_enabled())
+        voice->play_one_shot(sounds::bark(bark_voice_), 1.0f, sounds::kVoice.min,
+                             sounds::kVoice.max);
+}
+
+void EnemyAI::footsteps() {
+    const glm::vec3 feet = transform().position();
+    const float moved = flat_distance(feet, last_feet_);
+    last_feet_ = feet;
+    if (moved > 3.0f) {  // put somewhere else, not walked there
+        stride_ = 0.0f;
+        return;
+    }
+    const bool running = anim_state_ == kAnimRun;
+    const float stride = running ? kRunStride : kWalkStride;
+    stride_ += moved;
+    if (stride_ < stride) return;
+    stride_ = std::fmod(stride_, stride);
+    ++steps_;
+    if (voice && voice->is_active_and_enabled())
+        voice->play_one_shot(sounds::footstep(steps_), running ? 0.9f : 0.6f,
+                             sounds::kFootsteps.min, sounds::kFootsteps.max);
 }
 
 void EnemyAI::patrol(float dt) {
@@ -286,7 +327,9 @@ void EnemyAI::shoot() {
     const float d = glm::distance(eye(), target_point());
     const bool hit = world().random().value() < hit_chance(d);
     if (hit && target_health_) target_health_->apply_damage(damage);
-    if (voice && voice->is_active_and_enabled()) voice->play_one_shot(engine::clips::shot(), 0.6f);
+    if (voice && voice->is_active_and_enabled())
+        voice->play_one_shot(sounds::enemy_shot(), 0.6f, sounds::kGunfire.min,
+                             sounds::kGunfire.max);
     if (on_shot) on_shot(*this, hit);
 }
 

@@ -56,8 +56,10 @@ public:
     bool deaf = false;
     // Each shot, hit or miss (muzzle flash, sound of the shot).
     std::function<void(EnemyAI&, bool hit)> on_shot;
-    engine::AudioSource* voice = nullptr;  // plays the shots; null: the object's own source
-    CollisionWorld* collision = nullptr;   // null: the scene's LevelCollision
+    // Plays its shots, footsteps and calls as world sounds; null: the object's own source.
+    engine::AudioSource* voice = nullptr;
+    float bark_interval = 8.0f;  // seconds: calls out again on a new sighting only after this
+    CollisionWorld* collision = nullptr;  // null: the scene's LevelCollision
 
     // A route is a scene object whose children are its waypoints, in order. Null: it guards the
     // place it stands.
@@ -93,6 +95,8 @@ private:
     void go(glm::vec3 where, float speed);
     void stand();
     void shoot();
+    void spotted();
+    void footsteps();
     void set_anim(int state, bool attack);
     void face(glm::vec3 point, float dt);
     glm::vec3 eye() const;
@@ -115,6 +119,11 @@ private:
     float started_ = 0.0f;  // seconds since start
     int anim_state_ = 0;    // what this frame's decision shows
     bool anim_attack_ = false;
+    glm::vec3 last_feet_{0.0f};  // where it stood last frame
+    float stride_ = 0.0f;        // walked since the last footfall
+    int steps_ = 0;
+    int bark_voice_ = 0;
+    double next_bark_ = 0.0;  // game time
 };
 
 }  // namespace kit

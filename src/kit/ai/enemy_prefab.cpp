@@ -12,6 +12,7 @@
 #include "kit/animator.h"
 #include "kit/enemy_damage.h"
 #include "kit/nav/nav_agent.h"
+#include "kit/sounds.h"
 
 namespace kit {
 
@@ -75,6 +76,9 @@ GameObject& build_enemy(engine::Scene& s, const EnemyDescription& d) {
 
     auto& voice = root.add<engine::AudioSource>();
     voice.volume = 0.8f;
+    voice.spatial = true;  // the player hears where it is
+    voice.min_distance = sounds::kGunfire.min;
+    voice.max_distance = sounds::kGunfire.max;
     auto& anim = root.add<Animator>();
     anim.add_limb(leg_l, false, 0);
     anim.add_limb(leg_r, false, 1);

@@ -143,12 +143,20 @@ Mix_Chunk* SdlAudio::chunk_for(const std::shared_ptr<const AudioClip>& clip) {
     return c.chunk;
 }
 
-VoiceId SdlAudio::play(const std::shared_ptr<const AudioClip>& clip, bool loop, float volume,
+int SdlAudio::channel_volume(const Voice& v) const {
+    return mixer_volume(v.volume * bus_volume(v.bus));
+}
+
+VoiceId SdlAudio::play(const std::shared_ptr<const AudioClip>& clip, const VoiceSettings& settings,
                        const std::string& /*source*/) {
     if (!clip) return 0;
+    const bool loop = settings.loop;
     Voice v;
     v.clip = clip;
     v.loop = loop;
+    v.placed = settings.placed;
+    v.bus = settings.bus;
+    v.volume = settings.volume;
     v.remaining = clip->seconds();
     const VoiceId id = next_id_++;
     if (next_id_ == 0) next_id_ = 1;
@@ -173,7 +181,12 @@ VoiceId SdlAudio::play(const std::shared_ptr<const AudioClip>& clip, bool loop, 
             warned_no_channel_ = true;
             return 0;
         }
-        Mix_Volume(channel, mixer_volume(volume));
+        Mix_Volume(channel, channel_volume(v));
+        // A halted or finished channel drops its effects, so a free one starts unpanned.
+        if (settings.placed) {
+            const MixerPosition at = mixer_position(settings.place);
+            Mix_SetPosition(channel, at.angle, at.distance);  // right ahead and here: no effect
+        }
         if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) < 0) {
             log::warning("Audio: cannot play {} ({})", clip->name, Mix_GetError());
             return 0;
@@ -218,8 +231,24 @@ void SdlAudio::set_paused(VoiceId voice, bool paused) {
 
 void SdlAudio::set_volume(VoiceId voice, float volume) {
     auto it = voices_.find(voice);
-    if (it == voices_.end() || !mixer_open_ || !sounding(voice, it->second)) return;
-    Mix_Volume(it->second.channel, mixer_volume(volume));
+    if (it == voices_.end()) return;
+    it->second.volume = volume;
+    if (!mixer_open_ || !sounding(voice, it->second)) return;
+    Mix_Volume(it->second.channel, channel_volume(it->second));
+}
+
+void SdlAudio::set_place(VoiceId voice, const SoundPlace& place) {
+    auto it = voices_.find(voice);
+    if (it == voices_.end() || !it->second.placed || !mixer_open_ || !sounding(voice, it->second))
+        return;
+    const MixerPosition at = mixer_position(place);
+    Mix_SetPosition(it->second.channel, at.angle, at.distance);
+}
+
+void SdlAudio::bus_volume_changed(AudioBus bus) {
+    if (!mixer_open_) return;
+    for (auto& [id, v] : voices_)
+        if (v.bus == bus && sounding(id, v)) Mix_Volume(v.channel, channel_volume(v));
 }
 
 bool SdlAudio::is_playing(VoiceId voice) const {

@@ -23,11 +23,13 @@ public:
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
 
-    VoiceId play(const std::shared_ptr<const AudioClip>& clip, bool loop, float volume,
+    using AudioDevice::play;
+    VoiceId play(const std::shared_ptr<const AudioClip>& clip, const VoiceSettings& settings,
                  const std::string& source) override;
     void stop(VoiceId voice) override;
     void set_paused(VoiceId voice, bool paused) override;
     void set_volume(VoiceId voice, float volume) override;
+    void set_place(VoiceId voice, const SoundPlace& place) override;
     bool is_playing(VoiceId voice) const override;
     void set_muted(bool muted) override;
     void update(double unscaled_dt) override;
@@ -35,12 +37,18 @@ public:
     bool mixing() const { return mixer_open_; }  // false: the silent tracker
     std::size_t cached_clips() const { return chunks_.size(); }
 
+protected:
+    void bus_volume_changed(AudioBus bus) override;
+
 private:
     struct Voice {
         std::shared_ptr<const AudioClip> clip;  // kept alive while it may sound
         int channel = -1;
         bool loop = false;
-        bool paused = false;     // by the game; muting is separate
+        bool paused = false;  // by the game; muting is separate
+        bool placed = false;  // a world sound: the mixer's position effect pans it
+        AudioBus bus = AudioBus::effects;
+        float volume = 1.0f;     // the source's own
         double remaining = 0.0;  // silent tracker only
     };
     struct Chunk {
@@ -52,6 +60,7 @@ private:
     bool open_mixer(std::string& reason);
     Mix_Chunk* chunk_for(const std::shared_ptr<const AudioClip>& clip);
     bool sounding(VoiceId id, const Voice& v) const;
+    int channel_volume(const Voice& v) const;
 
     bool mixer_open_ = false;
     bool own_audio_hint_ = false;
