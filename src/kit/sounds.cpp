@@ -106,31 +106,91 @@ Clip shout(const Shout& v) {
 }
 
 const Clip& sidearm_report() {
-    static const Clip c =
-        report({"shot_sidearm", 0.35f, 11,     0.9f,   0.002f, Kind::band_pass, 1900.0f, 0.9f,
-                0.018f,         1.4f,  240.0f, 120.0f, 0.015f, 0.45f,           2600.0f, 0.05f,
-                0.25f,          0,     0,      0,      1.6f});
+    // Short and bright: a snap more than a boom.
+    static const Clip c = report({.name = "shot_sidearm",
+                                  .seconds = 0.35f,
+                                  .seed = 11,
+                                  .crack = 0.9f,
+                                  .crack_tau = 0.002f,
+                                  .body_kind = Kind::band_pass,
+                                  .body_hz = 1900.0f,
+                                  .body_q = 0.9f,
+                                  .body_tau = 0.018f,
+                                  .body = 1.4f,
+                                  .thump_from_hz = 240.0f,
+                                  .thump_to_hz = 120.0f,
+                                  .thump_tau = 0.015f,
+                                  .thump = 0.45f,
+                                  .tail_hz = 2600.0f,
+                                  .tail_tau = 0.05f,
+                                  .tail = 0.25f,
+                                  .drive = 1.6f});
     return c;
 }
 const Clip& rifle_report() {
-    static const Clip c =
-        report({"shot_rifle", 0.55f, 23,     1.0f,  0.0025f, Kind::low_pass, 3200.0f, 0.8f,
-                0.035f,       1.0f,  170.0f, 70.0f, 0.03f,   0.7f,           1800.0f, 0.12f,
-                0.3f,         0,     0,      0,     2.0f});
+    static const Clip c = report({.name = "shot_rifle",
+                                  .seconds = 0.55f,
+                                  .seed = 23,
+                                  .crack = 1.0f,
+                                  .crack_tau = 0.0025f,
+                                  .body_kind = Kind::low_pass,
+                                  .body_hz = 3200.0f,
+                                  .body_q = 0.8f,
+                                  .body_tau = 0.035f,
+                                  .body = 1.3f,
+                                  .thump_from_hz = 170.0f,
+                                  .thump_to_hz = 70.0f,
+                                  .thump_tau = 0.03f,
+                                  .thump = 0.35f,
+                                  .tail_hz = 1800.0f,
+                                  .tail_tau = 0.12f,
+                                  .tail = 0.3f});
     return c;
 }
 const Clip& shotgun_report() {
-    static const Clip c =
-        report({"shot_shotgun", 0.8f, 37,     0.5f,  0.003f, Kind::low_pass, 1100.0f, 0.7f,
-                0.08f,          1.3f, 110.0f, 45.0f, 0.06f,  1.0f,           700.0f,  0.22f,
-                0.45f,          0,    0,      0,     2.5f});
+    // Dark and wide: a boom that takes its time.
+    static const Clip c = report({.name = "shot_shotgun",
+                                  .seconds = 0.8f,
+                                  .seed = 37,
+                                  .crack = 0.5f,
+                                  .crack_tau = 0.003f,
+                                  .body_kind = Kind::low_pass,
+                                  .body_hz = 1400.0f,
+                                  .body_q = 0.7f,
+                                  .body_tau = 0.08f,
+                                  .body = 1.6f,
+                                  .thump_from_hz = 110.0f,
+                                  .thump_to_hz = 45.0f,
+                                  .thump_tau = 0.06f,
+                                  .thump = 0.6f,
+                                  .tail_hz = 700.0f,
+                                  .tail_tau = 0.22f,
+                                  .tail = 0.45f,
+                                  .drive = 2.5f});
     return c;
 }
 const Clip& sniper_report() {
-    static const Clip c =
-        report({"shot_sniper", 1.4f,  41,   1.4f,   0.0015f, Kind::low_pass, 2400.0f,
-                0.9f,          0.05f, 1.0f, 130.0f, 40.0f,   0.07f,          0.9f,
-                1200.0f,       0.35f, 0.3f, 0.32f,  0.3f,    0.25f,          2.0f});
+    // The sharpest crack of all, a heavy blast and its echo coming back off the far side.
+    static const Clip c = report({.name = "shot_sniper",
+                                  .seconds = 1.4f,
+                                  .seed = 41,
+                                  .crack = 1.4f,
+                                  .crack_tau = 0.0015f,
+                                  .body_kind = Kind::low_pass,
+                                  .body_hz = 2400.0f,
+                                  .body_q = 0.9f,
+                                  .body_tau = 0.05f,
+                                  .body = 1.3f,
+                                  .thump_from_hz = 130.0f,
+                                  .thump_to_hz = 40.0f,
+                                  .thump_tau = 0.07f,
+                                  .thump = 0.5f,
+                                  .tail_hz = 1200.0f,
+                                  .tail_tau = 0.35f,
+                                  .tail = 0.3f,
+                                  .echo_delay = 0.32f,
+                                  .echo_tau = 0.3f,
+                                  .echo = 0.25f});
     return c;
 }
 
@@ -155,10 +215,27 @@ const Clip& shot(WeaponClass c) {
 const Clip& enemy_shot() {
     // Their rifles bark in the middle of the range, with a slap off the walls close behind:
     // a player tells their fire from his own without looking.
-    static const Clip c =
-        report({"enemy_shot", 0.5f,  53,     0.6f,  0.002f, Kind::band_pass, 1100.0f, 0.7f,
-                0.04f,        1.6f,  150.0f, 85.0f, 0.025f, 0.35f,           1400.0f, 0.1f,
-                0.35f,        0.07f, 0.08f,  0.3f,  1.8f});
+    static const Clip c = report({.name = "enemy_shot",
+                                  .seconds = 0.5f,
+                                  .seed = 53,
+                                  .crack = 0.4f,
+                                  .crack_tau = 0.002f,
+                                  .body_kind = Kind::band_pass,
+                                  .body_hz = 800.0f,
+                                  .body_q = 0.7f,
+                                  .body_tau = 0.04f,
+                                  .body = 1.6f,
+                                  .thump_from_hz = 150.0f,
+                                  .thump_to_hz = 85.0f,
+                                  .thump_tau = 0.025f,
+                                  .thump = 0.35f,
+                                  .tail_hz = 1100.0f,
+                                  .tail_tau = 0.1f,
+                                  .tail = 0.35f,
+                                  .echo_delay = 0.07f,
+                                  .echo_tau = 0.08f,
+                                  .echo = 0.3f,
+                                  .drive = 1.8f});
     return c;
 }
 

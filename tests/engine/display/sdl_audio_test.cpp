@@ -5,9 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <thread>
+
+#include <unistd.h>
 
 #include "engine/log.h"
 
@@ -163,6 +170,77 @@ TEST(SdlAudio, SilentTrackerCountsEachVoiceByItsLength) {
 
     auto empty = std::make_shared<AudioClip>();
     EXPECT_FALSE(audio.is_playing(audio.play(empty, true, 1.0f, "x")));
+}
+
+// What the mixer really made of one voice: SDL's disk driver writes the device's output to a
+// file (16-bit stereo at the device's rate), here read back as the loudness of each ear.
+struct Ears {
+    double left = 0.0, right = 0.0;  // square root of the energy
+};
+
+Ears mixed(const engine::VoiceSettings& settings, float effects_volume) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("zb_mix_" + std::to_string(getpid()) + ".raw");
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    {
+        engine::LogCapture quiet;
+        SdlAudio audio;
+        EXPECT_TRUE(audio.mixing());
+        audio.set_bus_volume(engine::AudioBus::effects, effects_volume);
+        const engine::VoiceId v = audio.play(clip("tone", 0.25), settings, "tester");
+        EXPECT_TRUE(eventually_stops(audio, v, 3.0));
+    }
+    if (saved)
+        setenv("SDL_AUDIODRIVER", saved->c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<char> pcm((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+    in.close();
+    std::filesystem::remove(file);
+    std::vector<std::int16_t> frames(pcm.size() / sizeof(std::int16_t));
+    std::memcpy(frames.data(), pcm.data(), frames.size() * sizeof(std::int16_t));
+    Ears e;
+    for (std::size_t i = 0; i + 1 < frames.size(); i += 2) {
+        e.left += double(frames[i]) * frames[i];
+        e.right += double(frames[i + 1]) * frames[i + 1];
+    }
+    e.left = std::sqrt(e.left);  // the whole voice, however much silence the file holds
+    e.right = std::sqrt(e.right);
+    return e;
+}
+
+TEST(SdlAudio, APlacedVoiceIsPannedAndFadedByTheMixer) {
+    engine::VoiceSettings plain;
+    const Ears flat = mixed(plain, 1.0f);
+    ASSERT_GT(flat.left, 1e5);  // the whole clip came through
+    EXPECT_NEAR(flat.right / flat.left, 1.0, 0.02);
+
+    engine::VoiceSettings right;
+    right.placed = true;
+    right.place.angle = 90.0f;
+    const Ears r = mixed(right, 1.0f);
+    EXPECT_LT(r.left, 0.05 * r.right);
+    EXPECT_NEAR(r.right / flat.right, 1.0, 0.1);
+
+    engine::VoiceSettings far_left;
+    far_left.placed = true;
+    far_left.place.angle = 270.0f;
+    far_left.place.gain = 0.5f;
+    const Ears l = mixed(far_left, 1.0f);
+    EXPECT_LT(l.right, 0.05 * l.left);
+    EXPECT_NEAR(l.left / flat.left, 0.5, 0.08);
+
+    // The effects volume comes on top of the source's own.
+    const Ears half = mixed(plain, 0.5f);
+    EXPECT_NEAR(half.left / flat.left, 0.5, 0.08);
+    EXPECT_NEAR(half.right / flat.right, 0.5, 0.08);
 }
 
 }  // namespace
