@@ -23,9 +23,11 @@ class AudioListener;
 
 // How loud a world sound is at `distance` metres: full up to `min_distance`, then falling as
 // min/distance (half as loud each time the distance doubles), faded to silence over the last
-// quarter before `max_distance`. Sounds from behind are a little quieter than from ahead.
+// quarter before `max_distance`.
 float distance_gain(float distance, float min_distance, float max_distance);
-// A world sound at `where` heard by ears at `ear` whose right hand points along `right`.
+// A world sound at `where` heard by ears at `ear` whose right hand points along `right`: its
+// angle on the ground, its distance, and its gain, a little lower from behind than from ahead
+// (stereo alone cannot tell the two apart).
 SoundPlace place_sound(glm::vec3 ear, glm::vec3 right, glm::vec3 where, float min_distance,
                        float max_distance);
 
