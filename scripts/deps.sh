@@ -5,10 +5,11 @@ set -euo pipefail
 
 zb_packages=(
   build-essential cmake ninja-build pkg-config clang-format
+  clang libclang-rt-14-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev fonts-dejavu-core
   libgl1-mesa-dev libegl1-mesa-dev libgles2-mesa-dev libgl1-mesa-dri
   libglm-dev libsqlite3-dev sqlite3 nlohmann-json3-dev libfmt-dev zlib1g-dev
-  librecast-dev libcpp-httplib-dev
+  librecast-dev libcpp-httplib-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool
 )

@@ -41,8 +41,8 @@ public:
 
     Node object(std::initializer_list<const char*> allowed) const {
         if (!j_->is_object()) fail(fmt::format("must be an object, is {}", type()));
-        for (const auto& [key, value] : j_->items()) {
-            (void)value;
+        for (const auto& item : j_->items()) {
+            const std::string& key = item.key();  // clang 14 cannot capture a structured binding
             if (std::none_of(allowed.begin(), allowed.end(),
                              [&](const char* k) { return key == k; }))
                 Node(*j_, join(key)).fail("is not a known key (a typo?)");

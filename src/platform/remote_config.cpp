@@ -1,16 +1,23 @@
 #include "platform/remote_config.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cassert>
 #include <cctype>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <system_error>
 #include <utility>
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/log.h"
+#include "platform/http_get.h"
 
 namespace platform {
 
@@ -29,12 +36,8 @@ std::string printable(std::string_view s, std::size_t max = 40) {
     return out;
 }
 
-struct Address {
-    bool https = false;
-    std::string host;  // without the brackets of an IPv6 literal
-    int port = 0;
-    std::string target;  // path and query, as sent
-    std::string shown;   // for log lines: no query, which may carry a key
+struct Address : HttpAddress {
+    std::string shown;  // for log lines: no query, which may carry a key
 };
 
 std::optional<Address> parse_address(std::string_view url, std::string& why) {
@@ -174,7 +177,6 @@ struct FetchJob {
     Address address;
     std::chrono::milliseconds timeout;
     std::filesystem::path file;
-    std::shared_ptr<std::atomic<bool>> cancel;
 };
 
 // The values of the saved copy after a failed fetch, with the end of the warning line.
@@ -186,6 +188,7 @@ RemoteConfig::Outcome fall_back(const FetchJob& job, std::string warning) {
         out.origin = ConfigOrigin::Cached;
         out.values = std::move(*values);
         out.warning = warning + "; using the values saved by an earlier session";
+        if (!why.empty()) out.warning += " (" + why + ")";
     } else if (exists) {
         out.warning = warning + "; the saved copy " + job.file.string() + " is no use either (" +
                       why + "); using default values";
@@ -195,98 +198,132 @@ RemoteConfig::Outcome fall_back(const FetchJob& job, std::string warning) {
     return out;
 }
 
-RemoteConfig::Outcome run_fetch(const FetchJob& job) {
+RemoteConfig::Outcome run_fetch(const FetchJob& job, int wake_fd, const std::atomic<bool>& gone) {
     const Address& a = job.address;
-    std::unique_ptr<httplib::ClientImpl> client;
-    if (a.https)
-        client = std::make_unique<httplib::SSLClient>(a.host, a.port);  // verifies the server
-    else
-        client = std::make_unique<httplib::ClientImpl>(a.host, a.port);
-    if (!client->is_valid())
-        return fall_back(job, "Remote config: [fetch] no client for " + a.shown + " could be made");
-    client->set_tcp_nodelay(true);
-    client->set_keep_alive(false);
-    client->set_follow_location(false);
-    client->set_connection_timeout(job.timeout);
-    client->set_read_timeout(job.timeout);
-    client->set_write_timeout(job.timeout);
-
-    const Clock::time_point deadline = Clock::now() + job.timeout;
-    std::string body;
-    bool too_big = false, late = false;
-    int status = 0;
-    httplib::Result res = client->Get(
-        a.target, httplib::Headers{{"Accept", "application/json"}},
-        [&](const httplib::Response& r) {
-            status = r.status;
-            return !job.cancel->load();
-        },
-        [&](const char* data, std::size_t n) {
-            if (job.cancel->load()) return false;
-            if (Clock::now() > deadline) {
-                late = true;
-                return false;
-            }
-            if (body.size() + n > RemoteConfig::kMaxBodyBytes) {
-                too_big = true;
-                return false;
-            }
-            body.append(data, n);
-            return true;
-        });
+    HttpLimits limits;
+    limits.max_body_bytes = RemoteConfig::kMaxBodyBytes;
+    HttpAnswer res = http_get(a, Clock::now() + job.timeout, wake_fd, limits);
     const std::string what = "Remote config: [fetch] GET " + a.shown;
-    const std::string ms = std::to_string(job.timeout.count());
-    if (too_big)
-        return fall_back(job, "Remote config: [body] the answer from " + a.shown +
-                                  " is larger than " +
-                                  std::to_string(RemoteConfig::kMaxBodyBytes / 1024) + " KiB");
-    if (late || (!res && Clock::now() >= deadline))
-        return fall_back(job, what + " got no whole answer within " + ms + " ms");
-    if (!res) return fall_back(job, what + " failed: " + httplib::to_string(res.error()));
-    if (status != 200) return fall_back(job, what + " answered HTTP " + std::to_string(status));
+    switch (res.fault) {
+        case HttpAnswer::Fault::none:
+            break;
+        case HttpAnswer::Fault::too_big:
+            return fall_back(job, "Remote config: [body] the answer from " + a.shown +
+                                      " is larger than " +
+                                      std::to_string(RemoteConfig::kMaxBodyBytes / 1024) + " KiB");
+        case HttpAnswer::Fault::late:
+            return fall_back(job, what + " got no whole answer within " +
+                                      std::to_string(job.timeout.count()) + " ms");
+        case HttpAnswer::Fault::headers:
+            return fall_back(job, what + " refused: " + res.why);
+        default:
+            return fall_back(job, what + " failed: " + printable(res.why, 120));
+    }
+    if (res.status != 200)
+        return fall_back(job, what + " answered HTTP " + std::to_string(res.status));
 
     std::string why;
-    std::optional<ConfigValues> values = parse_config_values(body, why);
+    std::optional<ConfigValues> values = parse_config_values(res.body, why);
     if (!values)
         return fall_back(job, "Remote config: [body] the answer from " + a.shown +
                                   " is not a JSON object of values (" + why + ")");
     RemoteConfig::Outcome out;
     out.origin = ConfigOrigin::Remote;
     out.values = std::move(*values);
-    if (!write_values_file(job.file, out.values, why))
-        out.warning = "Remote config: [cache] " + job.file.string() + " cannot be written (" + why +
-                      "); the new values last only this session";
+    if (!why.empty()) out.warning = "Remote config: [body] the answer from " + a.shown + " " + why;
+    if (gone.load()) return out;  // the game is quitting: the file is left as it was
+    std::string cache_why;
+    if (!write_values_file(job.file, out.values, cache_why)) {
+        if (!out.warning.empty()) out.warning += "; ";
+        out.warning += "Remote config: [cache] " + job.file.string() + " cannot be written (" +
+                       cache_why + "); the new values last only this session";
+    }
     return out;
+}
+
+// nlohmann refuses a whole document over one number no double can hold (1e999). Such numbers
+// are blanked to null first, the same length so byte offsets in errors stay true, and counted.
+std::size_t blank_numbers_beyond_range(std::string& text) {
+    std::size_t count = 0;
+    bool in_string = false;
+    auto digit = [&](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+            continue;
+        }
+        if (c == '"') {
+            in_string = true;
+            continue;
+        }
+        if (c != '-' && !digit(i)) continue;
+        // A JSON number: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+        std::size_t j = i + (c == '-');
+        if (!digit(j)) continue;
+        if (text[j] == '0')
+            ++j;
+        else
+            while (digit(j))
+                ++j;
+        if (j < text.size() && text[j] == '.' && digit(j + 1))
+            for (++j; digit(j); ++j) {
+            }
+        if (j < text.size() && (text[j] == 'e' || text[j] == 'E')) {
+            std::size_t k = j + 1;
+            if (k < text.size() && (text[k] == '+' || text[k] == '-')) ++k;
+            if (digit(k)) {
+                for (j = k; digit(j); ++j) {
+                }
+            }
+        }
+        const std::string token = text.substr(i, j - i);
+        if (std::isinf(std::strtod(token.c_str(), nullptr))) {
+            text.replace(i, j - i, "null" + std::string(token.size() - 4, ' '));
+            ++count;
+        }
+        i = j - 1;
+    }
+    return count;
 }
 
 }  // namespace
 
 std::optional<ConfigValues> parse_config_values(std::string_view body, std::string& why) {
+    why.clear();
+    std::string text(body);
+    const std::size_t beyond_range = blank_numbers_beyond_range(text);
     nlohmann::json j;
     try {
-        j = nlohmann::json::parse(body);
+        j = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
         why = "not JSON: error at byte " + std::to_string(e.byte);
+        return std::nullopt;
+    } catch (const nlohmann::json::exception& e) {
+        why = "not JSON: " + printable(e.what(), 80);
         return std::nullopt;
     }
     if (!j.is_object()) {
         why = std::string("a JSON ") + j.type_name() + ", not an object";
         return std::nullopt;
     }
+    // Objects, arrays and nulls are someone else's settings: left out, whatever they hold.
     ConfigValues values;
     for (const auto& [key, v] : j.items()) {
         if (v.is_string())
             values[key] = v.get<std::string>();
         else if (v.is_boolean())
             values[key] = v.get<bool>() ? "true" : "false";
-        else if (v.is_number_integer() || v.is_number_unsigned() || v.is_number_float())
+        else if (v.is_number())
             values[key] = v.dump();
-        else {
-            why = "the value of \"" + printable(key) + "\" is " + (v.is_null() ? "null" : "an ") +
-                  (v.is_null() ? "" : v.type_name());
-            return std::nullopt;
-        }
     }
+    if (beyond_range > 0)
+        why = "holds " + std::to_string(beyond_range) +
+              (beyond_range == 1 ? " number" : " numbers") +
+              " beyond the range of a double; left out";
     return values;
 }
 
@@ -307,6 +344,8 @@ bool read_remote_config_settings(const std::filesystem::path& file,
         j = nlohmann::json::parse(in);
     } catch (const nlohmann::json::parse_error& e) {
         return fail("is not JSON (error at byte " + std::to_string(e.byte) + ")");
+    } catch (const nlohmann::json::exception&) {  // a number beyond the range of a double
+        return fail("is not JSON (a number beyond the range of a double)");
     }
     if (!j.is_object()) return fail("is not a JSON object");
     auto section = j.find("remote_config");
@@ -318,7 +357,7 @@ bool read_remote_config_settings(const std::filesystem::path& file,
         next.url = url->get<std::string>();
     }
     if (auto t = section->find("timeout_seconds"); t != section->end()) {
-        if (!t->is_number() || t->get<double>() <= 0 || t->get<double>() > 120)
+        if (!t->is_number() || !(t->get<double>() > 0) || t->get<double>() > 120)
             return fail(
                 "has a \"remote_config.timeout_seconds\" that is not a number above 0 "
                 "and at most 120");
@@ -328,21 +367,55 @@ bool read_remote_config_settings(const std::filesystem::path& file,
     return true;
 }
 
+// What a fetch thread shares with its client. The client may go first (the game quits): the
+// thread then posts nothing, and whichever of the two lets go last frees this.
+struct RemoteConfig::Fetch {
+    std::mutex mutex;
+    std::condition_variable ended_cv;
+    bool abandoned = false;  // the client has gone: post nothing
+    bool ended = false;      // the thread has nothing left to do
+    std::atomic<bool> gone{false};
+    int wake[2] = {-1, -1};  // a byte written to wake[1] ends every wait of the request
+
+    Fetch() {
+        if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) wake[0] = wake[1] = -1;
+    }
+    ~Fetch() {
+        for (int fd : wake)
+            if (fd >= 0) ::close(fd);
+    }
+    Fetch(const Fetch&) = delete;
+    Fetch& operator=(const Fetch&) = delete;
+};
+
 RemoteConfig::RemoteConfig(std::filesystem::path data_dir, MainThreadPoster post_to_main,
                            RemoteConfigSettings settings)
     : data_dir_(std::move(data_dir)),
       file_(data_dir_ / kFileName),
       post_to_main_(std::move(post_to_main)),
       settings_(std::move(settings)),
-      link_(std::make_shared<Link>(Link{this})),
-      cancel_(std::make_shared<std::atomic<bool>>(false)) {
+      link_(std::make_shared<Link>(Link{this})) {
     assert(post_to_main_ && "RemoteConfig needs a way to reach the main thread");
 }
 
 RemoteConfig::~RemoteConfig() {
     link_->owner = nullptr;  // a completion still queued for the main thread does nothing
-    cancel_->store(true);
-    join_thread();
+    if (!thread_.joinable()) return;
+    // Quitting never waits on the network: the request is woken out of whatever it waits for
+    // and posts nothing. A thread that has not ended in a moment is left to end on its own.
+    std::unique_lock lock(fetch_->mutex);
+    fetch_->abandoned = true;
+    fetch_->gone = true;
+    if (fetch_->wake[1] >= 0) {
+        [[maybe_unused]] ssize_t n = ::write(fetch_->wake[1], "q", 1);
+    }
+    bool ended = fetch_->ended_cv.wait_for(lock, std::chrono::milliseconds(500),
+                                           [this] { return fetch_->ended; });
+    lock.unlock();
+    if (ended)
+        thread_.join();
+    else
+        thread_.detach();
 }
 
 void RemoteConfig::join_thread() {
@@ -379,16 +452,24 @@ void RemoteConfig::fetch() {
     std::optional<Address> address = parse_address(settings_.url, why);
     if (!address) {
         // The saved copy is still worth reading: it came from an address that once worked.
-        FetchJob job{{}, settings_.timeout, file_, cancel_};
+        FetchJob job{{}, settings_.timeout, file_};
         post_outcome(fall_back(job,
                                "Remote config: [address] the configured address is not "
                                "usable (" +
                                    why + ")"));
         return;
     }
-    FetchJob job{std::move(*address), settings_.timeout, file_, cancel_};
-    thread_ = std::thread([job = std::move(job), post_outcome = std::move(post_outcome)] {
-        post_outcome(run_fetch(job));
+    FetchJob job{std::move(*address), settings_.timeout, file_};
+    fetch_ = std::make_shared<Fetch>();
+    thread_ = std::thread([job = std::move(job), fetch = fetch_,
+                           post = std::function<void(Outcome)>(std::move(post_outcome))]() mutable {
+        Outcome outcome = run_fetch(job, fetch->wake[0], fetch->gone);
+        std::lock_guard lock(fetch->mutex);
+        if (!fetch->abandoned) post(std::move(outcome));
+        // Let go of the poster (and what it holds of the game) before saying so.
+        post = nullptr;
+        fetch->ended = true;
+        fetch->ended_cv.notify_all();
     });
 }
 

@@ -1,12 +1,13 @@
 // The remote-configuration client: fetches one JSON object of settings over HTTP(S) on a
 // background thread and reports on the main thread where the values came from. Knows nothing of
-// the game; values are read as text by key.
+// the game; values are read as text by key. The request has one deadline and bounded headers
+// and body (see http_get.h); a fetch still running when the client goes is abandoned at once.
 //
 // A fetch that works replaces the values and saves them to remote_config.json in the data
 // directory (written to a temporary file and renamed, so a crash never leaves half a file). A
 // fetch that fails falls back to that file (origin cached) or to no values at all (origin
 // default). The body is only ever read as data: an object whose values are texts, numbers or
-// true/false. Anything else is a failed fetch with one warning line.
+// true/false, others left out. Anything but an object is a failed fetch with one warning line.
 #pragma once
 
 #include <atomic>
@@ -63,7 +64,9 @@ public:
     // from any thread and outlive this object.
     RemoteConfig(std::filesystem::path data_dir, MainThreadPoster post_to_main,
                  RemoteConfigSettings settings = {});
-    ~RemoteConfig() override;  // stops listening to a running fetch and joins its thread
+    // Abandons a running fetch at once: its completion never runs, and its thread is woken out
+    // of any wait on the network, then joined (or left to end by itself if it does not).
+    ~RemoteConfig() override;
     RemoteConfig(const RemoteConfig&) = delete;
     RemoteConfig& operator=(const RemoteConfig&) = delete;
 
@@ -89,6 +92,7 @@ private:
     struct Link {  // lets a posted completion find out whether its client still exists
         RemoteConfig* owner = nullptr;
     };
+    struct Fetch;
     void complete(Outcome outcome);
     void join_thread();
 
@@ -101,12 +105,13 @@ private:
     std::optional<ConfigOrigin> last_origin_;
     bool fetching_ = false;
     std::shared_ptr<Link> link_;
-    std::shared_ptr<std::atomic<bool>> cancel_;  // set by the destructor; the thread gives up
+    std::shared_ptr<Fetch> fetch_;  // shared with the running fetch's thread
     std::thread thread_;
 };
 
-// Reads a fetched body: a JSON object whose values are texts, numbers or true/false. On any
-// other body returns nothing and says why in `why`.
+// Reads a fetched body: a JSON object; its texts, numbers and true/false are the values, and
+// objects, arrays and nulls are left out. On any other body returns nothing and says why in
+// `why`. A number beyond the range of a double is left out too, and then `why` says so.
 std::optional<ConfigValues> parse_config_values(std::string_view body, std::string& why);
 
 // Reads the "remote_config" section of a settings file into `settings`:
