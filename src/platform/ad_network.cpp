@@ -42,6 +42,11 @@ void read_seconds(const char* name, double& value) {
                      value);
         return;
     }
+    if (v > AdNetworkSettings::kMaxSeconds) {  // 1e300 would not even fit the countdown
+        log::warning("Ads: [settings] {}=\"{}\" is beyond {} seconds; keeping {}", name, raw,
+                     AdNetworkSettings::kMaxSeconds, value);
+        return;
+    }
     value = v;
 }
 

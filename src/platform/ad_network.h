@@ -39,6 +39,8 @@ public:
 };
 
 struct AdNetworkSettings {
+    // No wait of the network is longer than this (a longer one from the environment is refused).
+    inline static constexpr double kMaxSeconds = 3600.0;
     double load_seconds = 1.5;    // to ready, after initialise and each show (ZB_ADS_LOAD_SECONDS)
     double video_seconds = 15.0;  // length of a video (ZB_ADS_VIDEO_SECONDS)
     double skip_after_seconds = 5.0;  // "Skip" shows this far in (ZB_ADS_SKIP_SECONDS)

@@ -31,7 +31,12 @@ inline void quiet_log() {
 // One folder a fuzzing process, emptied before each input and removed at exit.
 inline const std::filesystem::path& scratch() {
     static const std::filesystem::path dir = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "zb-fuzz-XXXXXX").string();
+        // In memory where there is a tmpfs: the store syncs its file at every commit.
+        std::error_code ec;
+        std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+                                         ? std::filesystem::path("/dev/shm")
+                                         : std::filesystem::temp_directory_path();
+        std::string tmpl = (base / "zb-fuzz-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) std::abort();
         static const std::string removed = tmpl;
         std::atexit([] {

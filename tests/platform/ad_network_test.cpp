@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <tuple>
 
 #include "engine/log.h"
 #include "engine/scene.h"
@@ -271,6 +272,41 @@ TEST(AdNetworkSettingsTest, ReadFromTheEnvironmentBadValuesKeepTheDefault) {
     AdNetworkSettings plain = AdNetworkSettings::from_environment();
     EXPECT_FALSE(plain.fail);
     EXPECT_DOUBLE_EQ(plain.video_seconds, AdNetworkSettings{}.video_seconds);
+}
+
+TEST(AdNetworkSettingsTest, SecondsBeyondAnHourOrNoNumberAtAllAreRefusedWithOneLine) {
+    const struct {
+        const char* value;
+        bool taken;
+    } cases[] = {{"1e300", false}, {"3601", false}, {"1e999", false}, {"inf", false},
+                 {"nan", false},   {"-0.5", false}, {"3600", true},   {"0", true}};
+    for (const char* name : {"ZB_ADS_LOAD_SECONDS", "ZB_ADS_VIDEO_SECONDS", "ZB_ADS_SKIP_SECONDS"})
+        for (const auto& k : cases) {
+            SCOPED_TRACE(std::string(name) + "=" + k.value);
+            ::setenv(name, k.value, 1);
+            LogCapture log;
+            AdNetworkSettings s = AdNetworkSettings::from_environment();
+            ::unsetenv(name);
+            const AdNetworkSettings d;
+            const double want = k.taken ? std::strtod(k.value, nullptr) : -1.0;
+            for (auto [var, got, def] :
+                 {std::tuple{"ZB_ADS_LOAD_SECONDS", s.load_seconds, d.load_seconds},
+                  {"ZB_ADS_VIDEO_SECONDS", s.video_seconds, d.video_seconds},
+                  {"ZB_ADS_SKIP_SECONDS", s.skip_after_seconds, d.skip_after_seconds}})
+                EXPECT_DOUBLE_EQ(got, std::string(var) == name && k.taken ? want : def) << var;
+            EXPECT_EQ(log.lines().size(), k.taken ? 0u : 1u);
+            EXPECT_EQ(log.count(std::string(name) + "=\"" + k.value + "\""), k.taken ? 0 : 1);
+        }
+
+    // The video a refused length leaves counts down from the default.
+    ::setenv("ZB_ADS_VIDEO_SECONDS", "1e300", 1);
+    AdNetworkSettings s = AdNetworkSettings::from_environment();
+    ::unsetenv("ZB_ADS_VIDEO_SECONDS");
+    AdsWorld w(s);
+    w.ready();
+    w.net->show("rewardedVideo");
+    w.t.step();
+    EXPECT_EQ(w.countdown(), "Reward in 15");
 }
 
 }  // namespace

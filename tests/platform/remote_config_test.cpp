@@ -1,6 +1,7 @@
 // The remote-configuration client against a real HTTP server on 127.0.0.1: new values and their
 // saved copy, the saved copy after a failure, defaults on a first failure, a server too slow for
-// the timeout, bodies that are not an object of values, and the settings file.
+// the timeout or stretching its headers, bodies that are not an object, values left out (nested,
+// beyond range), quitting during a fetch, and the settings file.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,11 +19,13 @@
 
 #include "engine/log.h"
 #include "platform/remote_config.h"
+#include "raw_server.h"
 #include "support/test_world.h"
 
 using platform::ConfigOrigin;
 using platform::RemoteConfig;
 using platform::RemoteConfigSettings;
+using testing_support::RawServer;
 using testing_support::TempDir;
 using testing_support::TestWorld;
 using namespace std::chrono_literals;
@@ -220,32 +223,11 @@ TEST(RemoteConfigTest, AFirstFailureGivesDefaultsAndSavesNothing) {
     }
 }
 
-TEST(RemoteConfigTest, AServerSlowerThanTheTimeoutIsAFailedFetch) {
-    ConfigServer server;
-    server.answer(R"({"OrvexId": "late"})", 200, 3000ms);
-    TempDir dir;
-    TestWorld t;
-    engine::LogCapture log;
-    Client c(t, dir, server.url(), 250ms);
-    auto began = std::chrono::steady_clock::now();
-    EXPECT_EQ(c.fetch(), ConfigOrigin::Default);
-    EXPECT_LT(std::chrono::steady_clock::now() - began, 2000ms);
-    EXPECT_EQ(c.config.get_string("OrvexId"), "");
-    EXPECT_EQ(warnings(log), 1);
-    EXPECT_TRUE(log.contains("250 ms"));
-    EXPECT_FALSE(std::filesystem::exists(dir / RemoteConfig::kFileName));
-}
-
 TEST(RemoteConfigTest, ABodyThatIsNotAnObjectOfValuesIsOneWarningAndAFailedFetch) {
     ConfigServer server;
-    const char* bodies[] = {"not json at all",
-                            "",
-                            "[1, 2, 3]",
-                            "\"just text\"",
-                            R"({"a": {"b": 1}})",
-                            R"({"OrvexId": "1", "list": [1]})",
-                            R"({"OrvexId": null})",
-                            R"({"OrvexId": "1"} trailing)"};
+    const char* bodies[] = {
+        "not json at all", "", "[1, 2, 3]", "\"just text\"", R"({"OrvexId": "1"} trailing)",
+        "[1e999]"};
     for (const char* body : bodies) {
         SCOPED_TRACE(body);
         server.answer(body);
@@ -270,6 +252,134 @@ TEST(RemoteConfigTest, ABodyThatIsNotAnObjectOfValuesIsOneWarningAndAFailedFetch
             EXPECT_EQ(warnings(log), 1);
             EXPECT_EQ(slurp(dir / RemoteConfig::kFileName), earlier);
         }
+    }
+}
+
+TEST(RemoteConfigTest, ValuesOfNoConcernAreLeftOutWhateverTheyHold) {
+    ConfigServer server;
+    const struct {
+        const char* body;
+        int warnings;  // a number beyond range is said, once; a nested value is no one's business
+    } cases[] = {
+        {R"({"OrvexId": "5551234", "ads": {"banner": [1, {"a": null}]}, "list": [], "gone": null})",
+         0},
+        {R"({"OrvexId": "5551234", "huge": 1e999, "tiny": -2E+400, "deep": {"x": [1e999]}})", 1},
+        {R"({"huge": 1e999, "OrvexId": "5551234", "fine": 1e308, "small": 1e-999})", 1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.body);
+        server.answer(k.body);
+        TempDir dir;
+        TestWorld t;
+        engine::LogCapture log;
+        Client c(t, dir, server.url());
+        EXPECT_EQ(c.fetch(), ConfigOrigin::Remote);
+        EXPECT_EQ(c.config.get_string("OrvexId"), "5551234");
+        for (const char* key : {"ads", "list", "gone", "huge", "tiny", "deep"})
+            EXPECT_EQ(c.config.get_string(key, "absent"), "absent") << key;
+        EXPECT_EQ(warnings(log), k.warnings);
+        if (k.warnings) {
+            EXPECT_TRUE(log.contains("beyond the range of a double; left out"));
+        }
+        // The saved copy holds what was taken, and reads back after a failure.
+        auto saved = nlohmann::json::parse(slurp(dir / RemoteConfig::kFileName));
+        EXPECT_EQ(saved.at("OrvexId"), "5551234");
+        EXPECT_FALSE(saved.contains("huge"));
+    }
+}
+
+TEST(RemoteConfigTest, ASavedCopyWithANumberBeyondRangeStillAnswersAfterAFailure) {
+    TempDir dir;
+    std::ofstream(dir / RemoteConfig::kFileName) << R"({"OrvexId": "42", "x": 1e999})";
+    TestWorld t;
+    engine::LogCapture log;
+    Client c(t, dir, "http://127.0.0.1:" + std::to_string(dead_port()) + "/config");
+    EXPECT_EQ(c.fetch(), ConfigOrigin::Cached);
+    EXPECT_EQ(c.config.get_string("OrvexId"), "42");
+    EXPECT_EQ(warnings(log), 1);
+    EXPECT_TRUE(log.contains("beyond the range"));
+}
+
+TEST(RemoteConfigTest, AServerTooSlowOrStretchingItsAnswerIsCutOffInTime) {
+    const struct {
+        const char* what;
+        RawServer::Answer answer;
+        const char* logged;
+    } cases[] = {
+        {"answers after the timeout",
+         [](int fd, const std::atomic<bool>& stopping) {
+             RawServer::nap(3000ms, stopping);
+             RawServer::send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
+         },
+         "no whole answer within 400 ms"},
+        {"endless header lines",
+         [](int fd, const std::atomic<bool>& stopping) {
+             RawServer::send_all(fd, "HTTP/1.1 200 OK\r\n");
+             while (!stopping && RawServer::send_all(fd, "X-More: yes\r\n")) {
+             }
+         },
+         "more than 100 header lines"},
+        {"headers a byte at a time",
+         [](int fd, const std::atomic<bool>& stopping) {
+             for (char ch : std::string("HTTP/1.1 200 OK\r\nX-Slow: ") + std::string(200, 'a')) {
+                 if (stopping || !RawServer::send_all(fd, std::string_view(&ch, 1))) return;
+                 RawServer::nap(20ms, stopping);
+             }
+         },
+         "no whole answer within 400 ms"},
+    };
+    for (const auto& k : cases)
+        for (bool saved : {false, true}) {
+            SCOPED_TRACE(std::string(k.what) + (saved ? ", a saved copy" : ", nothing saved"));
+            RawServer server(k.answer);
+            TempDir dir;
+            if (saved) std::ofstream(dir / RemoteConfig::kFileName) << R"({"OrvexId": "42"})";
+            TestWorld t;
+            engine::LogCapture log;
+            Client c(t, dir, server.url(), 400ms);
+            auto began = std::chrono::steady_clock::now();
+            EXPECT_EQ(c.fetch(), saved ? ConfigOrigin::Cached : ConfigOrigin::Default);
+            EXPECT_LT(std::chrono::steady_clock::now() - began, 2s);
+            EXPECT_EQ(c.config.get_string("OrvexId"), saved ? "42" : "");
+            EXPECT_EQ(warnings(log), 1);
+            EXPECT_TRUE(log.contains(k.logged));
+            EXPECT_EQ(std::filesystem::exists(dir / RemoteConfig::kFileName), saved);
+        }
+}
+
+TEST(RemoteConfigTest, QuittingDuringAFetchReturnsAtOnceAndReportsNothing) {
+    const struct {
+        const char* what;
+        RawServer::Answer answer;
+    } cases[] = {
+        {"accepts and sleeps",
+         [](int, const std::atomic<bool>& stopping) { RawServer::nap(30s, stopping); }},
+        {"half the headers, then sleeps",
+         [](int fd, const std::atomic<bool>& stopping) {
+             RawServer::send_all(fd, "HTTP/1.1 200 OK\r\nContent-Le");
+             RawServer::nap(30s, stopping);
+         }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        RawServer server(k.answer);
+        TempDir dir;
+        TestWorld t;
+        bool called = false;
+        auto config = std::make_unique<RemoteConfig>(
+            dir.path(), [&t](std::function<void()> fn) { t.world.post(std::move(fn)); },
+            RemoteConfigSettings{server.url(), 30000ms});
+        config->add_completion_handler([&](const platform::ConfigResponse&) { called = true; });
+        config->fetch();
+        for (int i = 0; i < 200 && server.connections() == 0; ++i)
+            std::this_thread::sleep_for(5ms);
+        ASSERT_EQ(server.connections(), 1);
+        auto began = std::chrono::steady_clock::now();
+        config.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 2s);
+        t.step(3);
+        EXPECT_FALSE(called);
+        EXPECT_FALSE(std::filesystem::exists(dir / RemoteConfig::kFileName));
     }
 }
 
@@ -383,6 +493,11 @@ TEST(RemoteConfigSettingsTest, TheSettingsFileSetsAddressAndTimeoutOrChangesNoth
          base.url, base.timeout},
         {"timeout text", R"({"remote_config": {"timeout_seconds": "5"}})", false, base.url,
          base.timeout},
+        {"timeout beyond range",
+         R"({"remote_config": {"url": "http://a/b", "timeout_seconds": 1e999}})", false, base.url,
+         base.timeout},
+        {"a number beyond range elsewhere",
+         R"({"remote_config": {"url": "http://a/b"}, "x": -1e999})", false, base.url, base.timeout},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);

@@ -64,6 +64,17 @@ std::optional<std::string> LoadingSplash::ConfigureBool(const platform::ConfigRe
             engine::log::info("New settings loaded this session; update values accordingly.");
             std::string id = config.get_string(kRemoteOrvexIdKey, "");
             if (isTest) id = kTestOrvexId;
+            const bool well_formed =
+                id.size() <= kMaxOrvexIdLength && std::all_of(id.begin(), id.end(), [](char c) {
+                    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+                });
+            if (!well_formed) {
+                engine::log::warning(
+                    "Splash: [remote] the fetched \"OrvexId\" is not an id of at most {} letters "
+                    "and digits ({} bytes); the stored game id stays",
+                    kMaxOrvexIdLength, id.size());
+                return std::nullopt;
+            }
             set(prefs, keys::OrvexId, id);
             return id;
         }

@@ -23,6 +23,9 @@ public:
     // The game id stored instead of the fetched one while `isTest` is set.
     inline static constexpr const char* kTestOrvexId = "1111111";
     inline static constexpr const char* kRemoteOrvexIdKey = "OrvexId";
+    // A fetched game id is taken only as letters and digits, at most this many: anything else
+    // would reach the store and the log as the server sent it.
+    inline static constexpr std::size_t kMaxOrvexIdLength = 64;
 
     engine::Image* loadingbar = nullptr;  // filled image, empty to full over loadingTime
     std::int32_t loadingTime = 3;         // seconds before the menu opens
@@ -38,7 +41,7 @@ public:
     void ShowNextLevel();
 
     // What ConfigureBool does, for a completion that arrives after the splash has gone. Returns
-    // the id it stored, or nothing when the origin stores nothing.
+    // the id it stored, or nothing when the origin stores nothing or the id is refused.
     static std::optional<std::string> ConfigureBool(const platform::ConfigResponse& response,
                                                     const platform::RemoteConfigService& config,
                                                     engine::Prefs& prefs, bool isTest);

@@ -108,6 +108,35 @@ TEST(SplashTest, RemoteSettingsWithoutTheKeyStoreTheEmptyId) {
     EXPECT_EQ(f.stored_id(), "");
 }
 
+TEST(SplashTest, AFetchedIdThatIsNotLettersAndDigitsIsRefusedAndTheStoredOneStays) {
+    const std::string longest(LoadingSplash::kMaxOrvexIdLength, '7');
+    const struct {
+        std::string fetched;
+        bool taken;
+    } cases[] = {{"5550001", true},
+                 {"AbC123", true},
+                 {longest, true},
+                 {longest + "7", false},
+                 {"5550001\n[error] Ads: fake line", false},
+                 {"555\x1b[2J0001", false},
+                 {"555 0001", false},
+                 {"5550001\xc3\xa9", false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.fetched);
+        FakeRemoteConfig config;
+        config.values = {{"OrvexId", k.fetched}};
+        SplashFixture f;
+        game::set(f.prefs(), game::keys::OrvexId, "4242");
+        engine::LogCapture log;
+        config.complete(ConfigOrigin::Remote);
+        EXPECT_EQ(f.stored_id(), k.taken ? k.fetched : "4242");
+        EXPECT_EQ(log.count("is not an id of at most 64 letters and digits"), k.taken ? 0 : 1);
+        for (const auto& line : log.lines())
+            for (char c : line.text)
+                EXPECT_GE(static_cast<unsigned char>(c), 0x20) << line.text;
+    }
+}
+
 TEST(SplashTest, TestModeStoresTheTestIdWhateverTheRemoteSettingsHold) {
     for (bool has_key : {true, false}) {
         SCOPED_TRACE(has_key);
