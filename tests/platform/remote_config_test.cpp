@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -381,6 +382,33 @@ TEST(RemoteConfigTest, QuittingDuringAFetchReturnsAtOnceAndReportsNothing) {
         EXPECT_FALSE(called);
         EXPECT_FALSE(std::filesystem::exists(dir / RemoteConfig::kFileName));
     }
+}
+
+TEST(RemoteConfigTest, TheGameQuitsAtOnceWhileItsFetchWaitsOnASilentServer) {
+    RawServer server([](int, const std::atomic<bool>& stopping) { RawServer::nap(60s, stopping); });
+    TempDir dir;
+    std::ofstream(dir / "settings.json")
+        << R"({"remote_config": {"url": ")" << server.url() << R"(", "timeout_seconds": 60}})";
+    // The game opens GL, whose libraries keep a few allocations to the end (see tests/).
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string kept = asan ? asan : "";
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    std::string out;
+    auto began = std::chrono::steady_clock::now();
+    int status =
+        testing_support::run_game("--headless --frames 300 --data-dir " + dir.path().string(), out);
+    auto took = std::chrono::steady_clock::now() - began;
+    if (asan)
+        ::setenv("ASAN_OPTIONS", kept.c_str(), 1);
+    else
+        ::unsetenv("ASAN_OPTIONS");
+    EXPECT_EQ(status, 0) << out;
+    // The game may be gone before the server has taken its connection off the queue.
+    for (int i = 0; i < 200 && server.connections() == 0; ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(server.connections(), 1) << out;
+    EXPECT_LT(took, 20s);  // the fetch alone would hold the game for 60 s
+    EXPECT_EQ(out.find("settings loaded this session"), std::string::npos) << out;
 }
 
 TEST(RemoteConfigTest, ADamagedSavedCopyAfterAFailureGivesDefaults) {
