@@ -125,7 +125,7 @@ TEST(SplashTest, AFetchedIdThatIsNotLettersAndDigitsIsRefusedAndTheStoredOneStay
         SCOPED_TRACE(k.fetched);
         FakeRemoteConfig config;
         config.values = {{"OrvexId", k.fetched}};
-        SplashFixture f;
+        SplashFixture f(&config);
         game::set(f.prefs(), game::keys::OrvexId, "4242");
         engine::LogCapture log;
         config.complete(ConfigOrigin::Remote);
