@@ -361,6 +361,7 @@ void build_geometry(Scene& s, const LevelData& level) {
         mr.colour = b.colour;
         mr.texture = b.texture.empty() ? kNoTexture : textures.find(b.texture);
         mr.uv_scale = b.uv_scale;
+        mr.static_geometry = true;
         if (b.solid) collision.add_solid(o);
     }
     // Enemies walk on a mesh made from the same boxes; the floor is a box, not a plane.
@@ -545,6 +546,7 @@ void build_yard(Scene& s, const MissionLook& look) {
     auto& g = ground.add<MeshRenderer>();
     g.mesh = MeshKind::plane;
     g.colour = ui::hex(look.ground_rgb);
+    g.static_geometry = true;
     for (int i = 0; i < 4; ++i) {
         GameObject& wall = s.create("Wall" + std::to_string(i));
         bool along_x = i % 2 == 0;
@@ -552,7 +554,9 @@ void build_yard(Scene& s, const MissionLook& look) {
         wall.transform.local_position =
             along_x ? glm::vec3(0, 2, side * 40) : glm::vec3(side * 40, 2, 0);
         wall.transform.local_scale = along_x ? glm::vec3(80, 4, 1) : glm::vec3(1, 4, 80);
-        wall.add<MeshRenderer>().colour = ui::hex(look.wall_rgb);
+        auto& w = wall.add<MeshRenderer>();
+        w.colour = ui::hex(look.wall_rgb);
+        w.static_geometry = true;
     }
 }
 

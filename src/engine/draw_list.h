@@ -24,6 +24,9 @@ struct MeshDraw {
     float uv_scale = 1.0f;  // texture repeats per unit mesh
     std::uint32_t layer_bit = 1;
     bool unlit = false;  // muzzle flashes, markers
+    // Level geometry that stays put: the renderer merges it into a few buffers and redraws
+    // those until the static part of the list changes.
+    bool static_geometry = false;
 };
 
 struct CameraDraw {

@@ -32,6 +32,7 @@ public:
     TextureId texture = kNoTexture;
     float uv_scale = 1.0f;
     bool unlit = false;
+    bool static_geometry = false;  // level geometry that never moves: drawn merged
 };
 
 inline std::uint32_t layer_bit(int layer) {

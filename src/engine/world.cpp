@@ -187,6 +187,7 @@ void World::collect_draws(Scene& scene) {
                 md.uv_scale = mr->uv_scale;
                 md.layer_bit = layer_bit(o->layer);
                 md.unlit = mr->unlit;
+                md.static_geometry = mr->static_geometry;
                 draw_.meshes.push_back(md);
             }
         }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <tuple>
 #include <unordered_map>
 
 #include <glm/gtc/matrix_inverse.hpp>
@@ -12,6 +14,7 @@
 #include "engine/backend/sdl/meshes.h"
 #include "engine/backend/sdl/text_raster.h"
 #include "engine/log.h"
+#include "engine/small_sort.h"
 
 #ifndef ZB_FONT_FILE
 #define ZB_FONT_FILE "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
@@ -25,38 +28,29 @@ namespace {
 constexpr const char* kDesktopHeader = "#version 330 core\n";
 constexpr const char* kEsHeader = "#version 300 es\n";
 
+// Lit per vertex: the level is boxes, whose faces are flat, and llvmpipe pays for every
+// instruction of the fragment shader at every pixel. One uniform upload a draw (`u_draw`):
+// model-view-projection (0-3), the normal matrix (4-6; w: lit, uv scale), the colour (7).
+// Merged level geometry brings colour and lit per vertex; the unit meshes leave those
+// attributes at 1.
 constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
-uniform mat4 u_model_view_projection;
-uniform mat3 u_normal_matrix;
-uniform float u_uv_scale;
-out vec3 v_normal;
+layout(location = 3) in vec4 a_colour;
+layout(location = 4) in float a_lit;
+uniform vec4 u_draw[8];
+uniform vec4 u_light[2];  // to the light (w: ambient), light colour
 out vec2 v_uv;
+out vec4 v_colour;
 void main() {
-    gl_Position = u_model_view_projection * vec4(a_position, 1.0);
-    v_normal = u_normal_matrix * a_normal;
-    v_uv = a_uv * u_uv_scale;
-}
-)";
-
-constexpr const char* kMeshFragment = R"(
-precision mediump float;
-in vec3 v_normal;
-in vec2 v_uv;
-uniform sampler2D u_texture;
-uniform vec4 u_colour;
-uniform float u_lit;
-uniform vec3 u_to_light;
-uniform vec3 u_light_colour;
-uniform float u_ambient;
-out vec4 o_colour;
-void main() {
-    vec4 base = u_colour * texture(u_texture, v_uv);
-    float diffuse = max(dot(normalize(v_normal), u_to_light), 0.0);
-    vec3 light = vec3(u_ambient) + (1.0 - u_ambient) * diffuse * u_light_colour;
-    o_colour = vec4(mix(base.rgb, base.rgb * light, u_lit), base.a);
+    gl_Position = mat4(u_draw[0], u_draw[1], u_draw[2], u_draw[3]) * vec4(a_position, 1.0);
+    vec3 n = normalize(mat3(u_draw[4].xyz, u_draw[5].xyz, u_draw[6].xyz) * a_normal);
+    float diffuse = max(dot(n, u_light[0].xyz), 0.0);
+    vec3 light = vec3(u_light[0].w) + (1.0 - u_light[0].w) * diffuse * u_light[1].rgb;
+    vec4 c = u_draw[7] * a_colour;
+    v_colour = vec4(c.rgb * mix(vec3(1.0), light, u_draw[4].w * a_lit), c.a);
+    v_uv = a_uv * u_draw[5].w;
 }
 )";
 
@@ -77,7 +71,8 @@ void main() {
 }
 )";
 
-constexpr const char* kScreenFragment = R"(
+// Meshes and the screen list share this: colour times texture (white when untextured).
+constexpr const char* kFragment = R"(
 precision mediump float;
 in vec2 v_uv;
 in vec4 v_colour;
@@ -129,6 +124,93 @@ struct GpuMesh {
     GLuint vao = 0, vbo = 0, ebo = 0;
     GLsizei index_count = 0;
 };
+
+// A vertex of merged level geometry: already in the world, with its draw's look baked in.
+struct StaticVertex {
+    glm::vec3 position;
+    glm::vec3 normal;
+    glm::vec2 uv;  // scaled by the draw's uv_scale
+    glm::vec4 colour;
+    float lit;
+};
+
+// Level geometry of one texture and layer in one cell of the ground: drawn in one call, culled
+// and ordered by its box.
+struct StaticBatch {
+    TextureId texture = kNoTexture;
+    std::uint32_t layer_bit = 1;
+    std::size_t first_index = 0;
+    GLsizei index_count = 0;
+    glm::vec3 low{0.0f}, high{0.0f};
+};
+
+// What the camera loop sorts: a mesh of the list (index >= 0) or a batch (-1 - index).
+struct DrawItem {
+    float depth;
+    int index;
+};
+
+// The planes of a camera's view volume, normals inward (a point is inside when every
+// dot(plane.xyz, p) + plane.w >= 0).
+struct Frustum {
+    glm::vec4 planes[6];
+
+    explicit Frustum(const glm::mat4& view_projection) {
+        const glm::mat4 t = glm::transpose(view_projection);  // rows of the matrix
+        const glm::vec4 row_w = t[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            planes[axis * 2] = row_w + t[axis];
+            planes[axis * 2 + 1] = row_w - t[axis];
+        }
+        for (glm::vec4& p : planes) {
+            const float length = glm::length(glm::vec3(p));
+            if (length > 0.0f) p /= length;
+        }
+    }
+    bool sphere_outside(glm::vec3 centre, float radius) const {
+        for (const glm::vec4& p : planes)
+            if (glm::dot(glm::vec3(p), centre) + p.w < -radius) return true;
+        return false;
+    }
+    bool box_outside(glm::vec3 low, glm::vec3 high) const {
+        for (const glm::vec4& p : planes) {
+            // The corner furthest along the plane's normal.
+            const glm::vec3 far{p.x >= 0 ? high.x : low.x, p.y >= 0 ? high.y : low.y,
+                                p.z >= 0 ? high.z : low.z};
+            if (glm::dot(glm::vec3(p), far) + p.w < 0.0f) return true;
+        }
+        return false;
+    }
+};
+
+// Distance from the centre of a unit mesh to its furthest point.
+float unit_radius(MeshKind kind) {
+    switch (kind) {
+        case MeshKind::box:
+            return 0.8660254f;  // half the diagonal of a unit cube
+        case MeshKind::plane:
+            return 0.7071068f;
+        case MeshKind::capsule:
+            return 1.0f;
+        case MeshKind::sphere:
+            return 0.5f;
+    }
+    return 1.0f;
+}
+
+bool same_static_draw(const MeshDraw& a, const MeshDraw& b) {
+    return a.mesh == b.mesh && a.model == b.model && a.colour == b.colour &&
+           a.texture == b.texture && a.uv_scale == b.uv_scale && a.layer_bit == b.layer_bit &&
+           a.unlit == b.unlit;
+}
+
+bool merged(const MeshDraw& m) {
+    return m.static_geometry && m.colour.a >= 1.0f && int(m.mesh) < 4;
+}
+
+// Level geometry is grouped by cells of the ground this wide (metres): big enough for few
+// calls, small enough that what is behind the camera is left out.
+constexpr float kStaticCell = 16.0f;
 
 struct GpuTexture {
     GLuint id = 0;
@@ -185,7 +267,7 @@ struct GlRenderer::Impl {
 
     GLuint mesh_program = 0, screen_program = 0;
     struct {
-        GLint mvp, normal_matrix, uv_scale, texture, colour, lit, to_light, light_colour, ambient;
+        GLint draw, light, texture;
     } mesh_u{};
     struct {
         GLint screen_size, texture;
@@ -204,6 +286,16 @@ struct GlRenderer::Impl {
     std::vector<ScreenVertex> batch;
     GLuint batch_texture = 0, batch_sampler = 0;
 
+    // Merged level geometry, rebuilt when the static draws of the list change.
+    std::vector<MeshDraw> static_source;  // the static draws it was built from, in list order
+    std::vector<StaticBatch> static_batches;
+    GLuint static_vao = 0, static_vbo = 0, static_ebo = 0;
+    bool static_built = false;
+
+    // Kept between frames so that drawing a frame asks nothing of the heap.
+    std::vector<const CameraDraw*> camera_order;
+    std::vector<DrawItem> opaque_items, blended_items;
+
     ~Impl() {
         if (!gl.DeleteTextures) return;  // functions never loaded: nothing was made
         for (auto& [key, t] : texts)
@@ -218,6 +310,9 @@ struct GlRenderer::Impl {
             if (m.ebo) gl.DeleteBuffers(1, &m.ebo);
             if (m.vao) gl.DeleteVertexArrays(1, &m.vao);
         }
+        if (static_vbo) gl.DeleteBuffers(1, &static_vbo);
+        if (static_ebo) gl.DeleteBuffers(1, &static_ebo);
+        if (static_vao) gl.DeleteVertexArrays(1, &static_vao);
         if (screen_vbo) gl.DeleteBuffers(1, &screen_vbo);
         if (screen_vao) gl.DeleteVertexArrays(1, &screen_vao);
         if (mesh_program) gl.DeleteProgram(mesh_program);
@@ -241,20 +336,14 @@ struct GlRenderer::Impl {
         return s;
     }
 
-    GLuint link(const char* vertex, const char* fragment, std::string* error) {
+    GLuint link(const char* vertex, GLuint fragment, std::string* error) {
         GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
         if (!vs) return 0;
-        GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
-        if (!fs) {
-            gl.DeleteShader(vs);
-            return 0;
-        }
         GLuint p = gl.CreateProgram();
         gl.AttachShader(p, vs);
-        gl.AttachShader(p, fs);
+        gl.AttachShader(p, fragment);
         gl.LinkProgram(p);
         gl.DeleteShader(vs);
-        gl.DeleteShader(fs);
         GLint ok = 0;
         gl.GetProgramiv(p, GL_LINK_STATUS, &ok);
         if (!ok) {
@@ -292,17 +381,120 @@ struct GlRenderer::Impl {
                       GLsizeiptr(data.indices.size() * sizeof(std::uint16_t)), data.indices.data(),
                       GL_STATIC_DRAW);
         const auto stride = GLsizei(sizeof(MeshVertex));
-        gl.EnableVertexAttribArray(0);
-        gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                               reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
-        gl.EnableVertexAttribArray(1);
-        gl.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                               reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
-        gl.EnableVertexAttribArray(2);
-        gl.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
-                               reinterpret_cast<const void*>(offsetof(MeshVertex, uv)));
+        attribute(0, 3, stride, offsetof(MeshVertex, position));
+        attribute(1, 3, stride, offsetof(MeshVertex, normal));
+        attribute(2, 2, stride, offsetof(MeshVertex, uv));
         m.index_count = GLsizei(data.indices.size());
         gl.BindVertexArray(0);
+    }
+
+    // A float attribute of the bound vertex array, read from the bound array buffer.
+    void attribute(GLuint index, GLint size, GLsizei stride, std::size_t offset) {
+        gl.EnableVertexAttribArray(index);
+        gl.VertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride,
+                               reinterpret_cast<const void*>(offset));
+    }
+
+    void make_static_buffers() {
+        gl.GenVertexArrays(1, &static_vao);
+        gl.BindVertexArray(static_vao);
+        gl.GenBuffers(1, &static_vbo);
+        gl.BindBuffer(GL_ARRAY_BUFFER, static_vbo);
+        gl.GenBuffers(1, &static_ebo);
+        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_ebo);
+        const auto stride = GLsizei(sizeof(StaticVertex));
+        attribute(0, 3, stride, offsetof(StaticVertex, position));
+        attribute(1, 3, stride, offsetof(StaticVertex, normal));
+        attribute(2, 2, stride, offsetof(StaticVertex, uv));
+        attribute(3, 4, stride, offsetof(StaticVertex, colour));
+        attribute(4, 1, stride, offsetof(StaticVertex, lit));
+        gl.BindVertexArray(0);
+    }
+
+    // Rebuilds the merged level geometry when the static draws differ from last time: at a
+    // level's load, and whenever a piece of it moves, changes or goes.
+    void update_static(const FrameDraw& frame) {
+        std::size_t n = 0;
+        bool same = static_built;
+        for (const MeshDraw& m : frame.meshes) {
+            if (!merged(m)) continue;
+            if (same && (n >= static_source.size() || !same_static_draw(m, static_source[n])))
+                same = false;
+            ++n;
+        }
+        if (same && n == static_source.size()) return;
+        static_source.clear();
+        for (const MeshDraw& m : frame.meshes)
+            if (merged(m)) static_source.push_back(m);
+        build_static();
+        static_built = true;
+        ++stats.static_rebuilds;
+    }
+
+    void build_static() {
+        struct Piece {
+            TextureId texture;
+            std::uint32_t layer_bit;
+            int cell_x, cell_z;
+            std::size_t source;
+            auto key() const { return std::tie(texture, layer_bit, cell_x, cell_z, source); }
+        };
+        std::vector<Piece> pieces;
+        pieces.reserve(static_source.size());
+        for (std::size_t i = 0; i < static_source.size(); ++i) {
+            const MeshDraw& m = static_source[i];
+            const glm::vec3 centre(m.model[3]);
+            pieces.push_back({m.texture, m.layer_bit, int(std::floor(centre.x / kStaticCell)),
+                              int(std::floor(centre.z / kStaticCell)), i});
+        }
+        // Within a batch the draws keep their list order, so equal depths resolve as before.
+        std::sort(pieces.begin(), pieces.end(),
+                  [](const Piece& a, const Piece& b) { return a.key() < b.key(); });
+
+        MeshData units[4];
+        for (int k = 0; k < 4; ++k)
+            units[k] = make_unit_mesh(MeshKind(k));
+        std::vector<StaticVertex> vertices;
+        std::vector<std::uint32_t> indices;
+        static_batches.clear();
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const Piece& p = pieces[i];
+            if (i == 0 || p.texture != pieces[i - 1].texture ||
+                p.layer_bit != pieces[i - 1].layer_bit || p.cell_x != pieces[i - 1].cell_x ||
+                p.cell_z != pieces[i - 1].cell_z) {
+                StaticBatch b;
+                b.texture = p.texture;
+                b.layer_bit = p.layer_bit;
+                b.first_index = indices.size();
+                b.low = glm::vec3(std::numeric_limits<float>::max());
+                b.high = -b.low;
+                static_batches.push_back(b);
+            }
+            StaticBatch& b = static_batches.back();
+            const MeshDraw& m = static_source[p.source];
+            const MeshData& unit = units[int(m.mesh)];
+            const glm::mat3 normal_matrix = glm::inverseTranspose(glm::mat3(m.model));
+            const auto base = std::uint32_t(vertices.size());
+            for (const MeshVertex& v : unit.vertices) {
+                const glm::vec3 world = glm::vec3(m.model * glm::vec4(v.position, 1.0f));
+                const glm::vec3 n = normal_matrix * v.normal;
+                vertices.push_back({world, glm::length(n) > 0.0f ? glm::normalize(n) : n,
+                                    v.uv * m.uv_scale, glm::vec4(m.colour), m.unlit ? 0.0f : 1.0f});
+                b.low = glm::min(b.low, world);
+                b.high = glm::max(b.high, world);
+            }
+            for (std::uint16_t index : unit.indices)
+                indices.push_back(base + index);
+            b.index_count = GLsizei(indices.size() - b.first_index);
+        }
+        gl.BindVertexArray(static_vao);
+        gl.BindBuffer(GL_ARRAY_BUFFER, static_vbo);
+        gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(StaticVertex)),
+                      vertices.data(), GL_STATIC_DRAW);
+        gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(std::uint32_t)),
+                      indices.data(), GL_STATIC_DRAW);
+        gl.BindVertexArray(0);
+        stats.static_batches = int(static_batches.size());
     }
 
     bool init(std::string* error) {
@@ -310,19 +502,16 @@ struct GlRenderer::Impl {
         gles = version && std::strncmp(version, "OpenGL ES", 9) == 0;
         stats.gles = gles;
 
-        mesh_program = link(kMeshVertex, kMeshFragment, error);
-        screen_program = link(kScreenVertex, kScreenFragment, error);
+        // Few and small shaders: llvmpipe compiles them while the game starts.
+        const GLuint fragment = compile(GL_FRAGMENT_SHADER, kFragment, error);
+        if (!fragment) return false;
+        mesh_program = link(kMeshVertex, fragment, error);
+        if (mesh_program) screen_program = link(kScreenVertex, fragment, error);
+        gl.DeleteShader(fragment);  // the programs keep it
         if (!mesh_program || !screen_program) return false;
-        auto mu = [&](const char* n) { return gl.GetUniformLocation(mesh_program, n); };
-        mesh_u = {mu("u_model_view_projection"),
-                  mu("u_normal_matrix"),
-                  mu("u_uv_scale"),
-                  mu("u_texture"),
-                  mu("u_colour"),
-                  mu("u_lit"),
-                  mu("u_to_light"),
-                  mu("u_light_colour"),
-                  mu("u_ambient")};
+        mesh_u = {gl.GetUniformLocation(mesh_program, "u_draw"),
+                  gl.GetUniformLocation(mesh_program, "u_light"),
+                  gl.GetUniformLocation(mesh_program, "u_texture")};
         screen_u = {gl.GetUniformLocation(screen_program, "u_screen_size"),
                     gl.GetUniformLocation(screen_program, "u_texture")};
         gl.UseProgram(mesh_program);
@@ -333,6 +522,10 @@ struct GlRenderer::Impl {
 
         for (MeshKind k : {MeshKind::box, MeshKind::plane, MeshKind::capsule, MeshKind::sphere})
             upload_mesh(k);
+        // The unit meshes have no colour or lit attributes: they read these constants.
+        gl.VertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);
+        gl.VertexAttrib1f(4, 1.0f);
+        make_static_buffers();
 
         gl.GenVertexArrays(1, &screen_vao);
         gl.BindVertexArray(screen_vao);
@@ -357,7 +550,9 @@ struct GlRenderer::Impl {
         gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
 
-        repeat_sampler = make_sampler(GL_REPEAT, GL_LINEAR_MIPMAP_LINEAR);
+        // Bilinear within the nearest mip level: trilinear filtering costs llvmpipe a second
+        // texture fetch at every pixel of the level for a blend nobody sees at this size.
+        repeat_sampler = make_sampler(GL_REPEAT, GL_LINEAR_MIPMAP_NEAREST);
         clamp_sampler = make_sampler(GL_CLAMP_TO_EDGE, GL_LINEAR_MIPMAP_LINEAR);
         text_sampler = make_sampler(GL_CLAMP_TO_EDGE, GL_LINEAR);
 
@@ -506,54 +701,114 @@ struct GlRenderer::Impl {
         gl.UseProgram(mesh_program);
         glm::vec3 to_light = -frame.light.direction;
         to_light = glm::length(to_light) > 1e-6f ? glm::normalize(to_light) : glm::vec3(0, 1, 0);
-        gl.Uniform3f(mesh_u.to_light, to_light.x, to_light.y, to_light.z);
-        gl.Uniform3f(mesh_u.light_colour, frame.light.colour.r, frame.light.colour.g,
-                     frame.light.colour.b);
-        gl.Uniform1f(mesh_u.ambient, std::clamp(frame.light.ambient, 0.0f, 1.0f));
+        const glm::vec4 light[2] = {
+            glm::vec4(to_light, std::clamp(frame.light.ambient, 0.0f, 1.0f)),
+            glm::vec4(frame.light.colour.r, frame.light.colour.g, frame.light.colour.b, 0.0f)};
+        gl.Uniform4fv(mesh_u.light, 2, glm::value_ptr(light[0]));
         gl.ActiveTexture(GL_TEXTURE0);
         gl.BindSampler(0, repeat_sampler);
 
+        // What the camera sees, nearest first for the opaque (the depth test then skips the
+        // pixels they hide), furthest first for the see-through (each blends over what lies
+        // behind it). Ties keep the list order.
         const glm::mat4 view_projection = cam.projection * cam.view;
+        const Frustum frustum(view_projection);
+        const glm::vec4 depth_row = glm::transpose(view_projection)[3];  // clip w: view depth
+        opaque_items.clear();
+        blended_items.clear();
+        for (std::size_t i = 0; i < frame.meshes.size(); ++i) {
+            const MeshDraw& m = frame.meshes[i];
+            if (!(m.layer_bit & cam.culling_mask) || merged(m)) continue;
+            if (int(m.mesh) >= 4) continue;
+            const glm::vec3 centre(m.model[3]);
+            const float scale =
+                std::max({glm::length(glm::vec3(m.model[0])), glm::length(glm::vec3(m.model[1])),
+                          glm::length(glm::vec3(m.model[2]))});
+            const float radius = unit_radius(m.mesh) * scale;
+            if (frustum.sphere_outside(centre, radius)) {
+                ++stats.meshes_culled;
+                continue;
+            }
+            const float depth = glm::dot(depth_row, glm::vec4(centre, 1.0f));
+            if (m.colour.a >= 1.0f)
+                opaque_items.push_back({depth - radius, int(i)});
+            else
+                blended_items.push_back({depth, int(i)});
+        }
+        for (std::size_t i = 0; i < static_batches.size(); ++i) {
+            const StaticBatch& b = static_batches[i];
+            if (!(b.layer_bit & cam.culling_mask)) continue;
+            if (frustum.box_outside(b.low, b.high)) {
+                ++stats.batches_culled;
+                continue;
+            }
+            const glm::vec3 centre = 0.5f * (b.low + b.high);
+            const float radius = 0.5f * glm::length(b.high - b.low);
+            opaque_items.push_back(
+                {glm::dot(depth_row, glm::vec4(centre, 1.0f)) - radius, -1 - int(i)});
+        }
+        std::sort(opaque_items.begin(), opaque_items.end(),
+                  [](const DrawItem& a, const DrawItem& b) {
+                      return a.depth < b.depth || (a.depth == b.depth && a.index < b.index);
+                  });
+        std::sort(blended_items.begin(), blended_items.end(),
+                  [](const DrawItem& a, const DrawItem& b) {
+                      return a.depth > b.depth || (a.depth == b.depth && a.index < b.index);
+                  });
+
         GLuint bound_texture = 0;
-        int bound_mesh = -1;
-        auto draw_mesh = [&](const MeshDraw& m) {
-            const int kind = int(m.mesh);
-            if (kind < 0 || kind >= 4) return;
-            const glm::mat4 mvp = view_projection * m.model;
-            const glm::mat3 normal_matrix = glm::inverseTranspose(glm::mat3(m.model));
-            gl.UniformMatrix4fv(mesh_u.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
-            gl.UniformMatrix3fv(mesh_u.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
-            gl.Uniform1f(mesh_u.uv_scale, m.uv_scale);
-            gl.Uniform4f(mesh_u.colour, m.colour.r, m.colour.g, m.colour.b, m.colour.a);
-            gl.Uniform1f(mesh_u.lit, m.unlit ? 0.0f : 1.0f);
-            const GLuint tex = texture_for(m.texture, all);
+        GLuint bound_vao = 0;
+        auto bind = [&](GLuint tex, GLuint vao) {
             if (tex != bound_texture) {
                 gl.BindTexture(GL_TEXTURE_2D, tex);
                 bound_texture = tex;
             }
-            if (kind != bound_mesh) {
-                gl.BindVertexArray(meshes[kind].vao);
-                bound_mesh = kind;
+            if (vao != bound_vao) {
+                gl.BindVertexArray(vao);
+                bound_vao = vao;
             }
-            gl.DrawElements(GL_TRIANGLES, meshes[kind].index_count, GL_UNSIGNED_SHORT, nullptr);
+        };
+        glm::vec4 draw_uniform[8];
+        auto upload = [&](const glm::mat4& mvp, const glm::mat3& normal_matrix, float lit,
+                          float uv_scale, Colour colour) {
+            for (int c = 0; c < 4; ++c)
+                draw_uniform[c] = mvp[c];
+            draw_uniform[4] = glm::vec4(normal_matrix[0], lit);
+            draw_uniform[5] = glm::vec4(normal_matrix[1], uv_scale);
+            draw_uniform[6] = glm::vec4(normal_matrix[2], 0.0f);
+            draw_uniform[7] = glm::vec4(colour);
+            gl.Uniform4fv(mesh_u.draw, 8, glm::value_ptr(draw_uniform[0]));
+        };
+        auto draw_item = [&](const DrawItem& item) {
+            if (item.index < 0) {
+                const StaticBatch& b = static_batches[std::size_t(-1 - item.index)];
+                upload(view_projection, glm::mat3(1.0f), 1.0f, 1.0f, Colour(1.0f));
+                bind(texture_for(b.texture, all), static_vao);
+                gl.DrawElements(
+                    GL_TRIANGLES, b.index_count, GL_UNSIGNED_INT,
+                    reinterpret_cast<const void*>(b.first_index * sizeof(std::uint32_t)));
+            } else {
+                const MeshDraw& m = frame.meshes[std::size_t(item.index)];
+                upload(view_projection * m.model, glm::inverseTranspose(glm::mat3(m.model)),
+                       m.unlit ? 0.0f : 1.0f, m.uv_scale, m.colour);
+                const GpuMesh& mesh = meshes[int(m.mesh)];
+                bind(texture_for(m.texture, all), mesh.vao);
+                gl.DrawElements(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_SHORT, nullptr);
+                ++stats.meshes_drawn;
+            }
             ++stats.draw_calls;
         };
 
-        // Opaque first; see-through meshes after, blended, without hiding what lies behind them.
         gl.Disable(GL_BLEND);
-        for (const MeshDraw& m : frame.meshes)
-            if ((m.layer_bit & cam.culling_mask) && m.colour.a >= 1.0f) draw_mesh(m);
-        bool any_translucent = false;
-        for (const MeshDraw& m : frame.meshes) {
-            if (!(m.layer_bit & cam.culling_mask) || m.colour.a >= 1.0f) continue;
-            if (!any_translucent) {
-                any_translucent = true;
-                gl.Enable(GL_BLEND);
-                gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
-                                     GL_ONE_MINUS_SRC_ALPHA);
-                gl.DepthMask(GL_FALSE);
-            }
-            draw_mesh(m);
+        for (const DrawItem& item : opaque_items)
+            draw_item(item);
+        if (!blended_items.empty()) {
+            gl.Enable(GL_BLEND);
+            gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                 GL_ONE_MINUS_SRC_ALPHA);
+            gl.DepthMask(GL_FALSE);
+            for (const DrawItem& item : blended_items)
+                draw_item(item);
         }
         gl.DepthMask(GL_TRUE);
         gl.Disable(GL_BLEND);
@@ -640,6 +895,9 @@ void GlRenderer::draw(const FrameDraw& frame, const Textures& textures) {
     ++r.frame_index;
     ++r.stats.frames;
     r.stats.draw_calls = 0;
+    r.stats.meshes_drawn = 0;
+    r.stats.meshes_culled = 0;
+    r.stats.batches_culled = 0;
     auto& gl = r.gl;
 
     gl.Disable(GL_SCISSOR_TEST);
@@ -648,13 +906,13 @@ void GlRenderer::draw(const FrameDraw& frame, const Textures& textures) {
     gl.ClearColor(0, 0, 0, 1);  // what no camera covers is black, never last frame's picture
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    std::vector<const CameraDraw*> cameras;
-    cameras.reserve(frame.cameras.size());
+    r.update_static(frame);
+    r.camera_order.clear();
     for (const CameraDraw& c : frame.cameras)
-        cameras.push_back(&c);
-    std::stable_sort(cameras.begin(), cameras.end(),
-                     [](const CameraDraw* a, const CameraDraw* b) { return a->depth < b->depth; });
-    for (const CameraDraw* c : cameras)
+        r.camera_order.push_back(&c);
+    small_stable_sort(r.camera_order.begin(), r.camera_order.end(),
+                      [](const CameraDraw* a, const CameraDraw* b) { return a->depth < b->depth; });
+    for (const CameraDraw* c : r.camera_order)
         r.draw_camera(*c, frame, textures, size);
     r.draw_screen(frame, textures, size);
     gl.UseProgram(0);
@@ -691,6 +949,11 @@ bool GlRenderer::read_pixels(int& width, int& height, std::vector<std::uint8_t>&
 
 const GlRenderer::Stats& GlRenderer::stats() const {
     return impl_->stats;
+}
+
+void GlRenderer::finish() {
+    surface_->make_current();
+    impl_->gl.Finish();
 }
 
 }  // namespace engine

@@ -30,8 +30,13 @@ public:
         std::uint64_t texture_uploads = 0;  // engine textures, first time and on each new version
         std::uint64_t text_uploads = 0;     // text images rasterised and sent to the GPU
         std::size_t cached_texts = 0;
-        int draw_calls = 0;  // in the last frame
-        bool gles = false;   // running on an OpenGL ES context
+        int draw_calls = 0;      // in the last frame
+        int meshes_drawn = 0;    // in the last frame, each camera counting its own
+        int meshes_culled = 0;   // outside a camera's view, not sent
+        int batches_culled = 0;  // batches of merged level geometry outside a camera's view
+        int static_batches = 0;  // merged level geometry: batches now held
+        std::uint64_t static_rebuilds = 0;
+        bool gles = false;  // running on an OpenGL ES context
     };
 
     using ProcLoader = void* (*)(const char* name);
@@ -46,6 +51,8 @@ public:
     bool read_pixels(int& width, int& height, std::vector<std::uint8_t>& rgba) override;
 
     const Stats& stats() const;
+    // Waits until the GPU has drawn everything sent so far: benchmarks time whole frames.
+    void finish();
 
 private:
     struct Impl;
