@@ -2,6 +2,8 @@
 // (the GPU waited for each frame), per location, and the heap allocations of drawing a frame.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include "alloc_counter.h"
 #include "content/level_data.h"
 #include "content/scenes.h"
@@ -18,6 +20,15 @@
 #include "kit/player_health.h"
 
 namespace {
+
+// CPU time of the whole process, llvmpipe's drawing threads included: on a busy machine a
+// steadier figure of a frame's cost than the time on the wall.
+double process_cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 // A drawn mission of `location` with 14 regular enemies and the boss, all awake.
 struct DrawnFight {
@@ -43,8 +54,10 @@ struct DrawnFight {
         s.find("FPS Player")->get<kit::PlayerHealth>()->invulnerable = true;
         if (auto* spawner = s.find_components<game::EnemySpawningManager>().front())
             spawner->SpawningEnemyBoss();
-        for (int i = 0; i < 60 * 5; ++i)
+        for (int i = 0; i < 60 * 5; ++i) {
             world.frame();
+            renderer->finish();  // nothing queued for the first timed frame
+        }
     }
 };
 
@@ -54,13 +67,22 @@ void BM_RenderedFight(benchmark::State& state, const char* location) {
         state.SkipWithError("no offscreen OpenGL");
         return;
     }
+    const auto rebuilds = fight.renderer->stats().static_rebuilds;
+    const double cpu_before = process_cpu_seconds();
     for (auto _ : state) {
         fight.world.frame();
         fight.renderer->finish();
     }
+    state.counters["process_cpu_ms"] =
+        (process_cpu_seconds() - cpu_before) * 1000.0 / double(state.iterations());
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["draw_calls"] = fight.renderer->stats().draw_calls;
+    const auto& stats = fight.renderer->stats();
+    state.counters["draw_calls"] = stats.draw_calls;
+    state.counters["meshes_drawn"] = stats.meshes_drawn;
+    state.counters["meshes_culled"] = stats.meshes_culled;
+    state.counters["static_batches"] = stats.static_batches;
+    state.counters["static_rebuilds"] = double(stats.static_rebuilds - rebuilds);
 }
 BENCHMARK_CAPTURE(BM_RenderedFight, Industrial, "My_Scene_Industrial")
     ->UseRealTime()

@@ -76,6 +76,7 @@ int run(const Options& options) {
         if (engine::display_available()) {
             engine::SdlOptions so;
             so.size = options.size;
+            so.fps_cap = options.fps_cap;
             platform = engine::make_sdl_platform(so);
         } else {
             engine::log::info("Display: no display found; running headless");

@@ -6,6 +6,8 @@
 namespace app {
 
 namespace {
+constexpr int kMaxFpsCap = 1000;
+
 template <typename T>
 bool parse_number(const std::string& s, T& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -26,6 +28,8 @@ std::string usage() {
            "  --screenshot-frame N     which frame to write (default 1)\n"
            "  --autoplay               a bot plays the mission with the player's controls\n"
            "  --level N                play level N next (sets the saved level choice)\n"
+           "  --fps-cap N              window frames a second at most, with vsync where the\n"
+           "                           display has it (default 60; 0: no cap and no vsync)\n"
            "  --help                   this list\n";
 }
 
@@ -86,6 +90,16 @@ ParseResult parse_command_line(const std::vector<std::string>& args, Options& ou
                 out.screenshot = *v;
             else
                 out.scene = *v;
+        } else if (a == "--fps-cap") {
+            const std::string* v = value("a whole number");
+            if (!v) return ParseResult::error;
+            int n = 0;
+            if (!parse_number(*v, n) || n < 0 || n > kMaxFpsCap) {
+                error = "option --fps-cap needs a whole number from 0 to " +
+                        std::to_string(kMaxFpsCap) + ", not \"" + *v + "\"";
+                return ParseResult::error;
+            }
+            out.fps_cap = n;
         } else if (a == "--size") {
             const std::string* v = value("WIDTHxHEIGHT");
             if (!v) return ParseResult::error;

@@ -23,6 +23,7 @@ struct Options {
     std::uint64_t screenshot_frame = 1;
     bool autoplay = false;              // a bot plays the mission with the player's own controls
     std::optional<std::int32_t> level;  // "SelectLevel" written before the first scene
+    int fps_cap = 60;                   // window frames a second at most; 0: no cap and no vsync
     bool help = false;
 };
 

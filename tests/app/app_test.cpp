@@ -36,7 +36,7 @@ TEST(CommandLine, ReadsEveryOptionAndRefusesBadOnes) {
             {"--headless", "--frames",   "10",        "--seed",       "7",     "--scene",
              "MainMenu",   "--size",     "1920x1080", "--screenshot", "a.png", "--screenshot-frame",
              "3",          "--data-dir", "d",         "--input",      "i.txt", "--autoplay",
-             "--level",    "2147483647"},
+             "--level",    "2147483647", "--fps-cap", "144"},
             o, err),
         app::ParseResult::run);
     EXPECT_TRUE(o.headless);
@@ -47,6 +47,11 @@ TEST(CommandLine, ReadsEveryOptionAndRefusesBadOnes) {
     EXPECT_TRUE(o.autoplay);
     EXPECT_EQ(o.level, 2147483647);
     EXPECT_FALSE(app::Options{}.level.has_value());
+    EXPECT_EQ(o.fps_cap, 144);
+    app::Options uncapped;
+    ASSERT_EQ(app::parse_command_line({"--fps-cap", "0"}, uncapped, err), app::ParseResult::run);
+    EXPECT_EQ(uncapped.fps_cap, 0);  // no cap and no vsync
+    EXPECT_EQ(app::Options{}.fps_cap, 60);
     for (std::vector<std::string> bad :
          std::vector<std::vector<std::string>>{{"--frames"},
                                                {"--frames", "x"},
@@ -59,7 +64,12 @@ TEST(CommandLine, ReadsEveryOptionAndRefusesBadOnes) {
                                                {"--level", "0"},
                                                {"--level", "-3"},
                                                {"--level", "2147483648"},
-                                               {"--level", "4x"}}) {
+                                               {"--level", "4x"},
+
+                                               {"--fps-cap"},
+                                               {"--fps-cap", "-1"},
+                                               {"--fps-cap", "1001"},
+                                               {"--fps-cap", "6o"}}) {
         app::Options b;
         std::string e;
         EXPECT_EQ(app::parse_command_line(bad, b, e), app::ParseResult::error) << bad[0];
@@ -74,7 +84,7 @@ TEST(Executable, WrongOptionIsOneLineAndStatusTwoAndHelpListsEveryOption) {
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     EXPECT_EQ(run_game("--help", out), 0);
     for (const char* opt : {"--headless", "--frames", "--seed", "--data-dir", "--scene", "--input",
-                            "--size", "--screenshot", "--screenshot-frame", "--level"})
+                            "--size", "--screenshot", "--screenshot-frame", "--level", "--fps-cap"})
         EXPECT_NE(out.find(opt), std::string::npos) << opt;
 }
 

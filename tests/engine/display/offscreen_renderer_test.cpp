@@ -272,6 +272,139 @@ TEST_F(OffscreenRenderer, TranslucentMeshesBlendOverWhatIsBehind) {
     EXPECT_TRUE(near_colour(s.at(kW / 2, kH / 2), {128, 128, 0}, 3));
 }
 
+TEST_F(OffscreenRenderer, TranslucentMeshesBlendFarthestFirst) {
+    FrameDraw f;
+    f.screen_size = {kW, kH};
+    f.cameras.push_back(camera({0, 0, 3}));
+    MeshDraw near_glass, far_glass;
+    near_glass.colour = {1, 0, 0, 0.5f};
+    near_glass.unlit = true;
+    near_glass.model = glm::translate(glm::mat4(1.0f), {0, 0, 1});
+    far_glass = near_glass;
+    far_glass.colour = {0, 0, 1, 0.5f};
+    far_glass.model = glm::scale(glm::translate(glm::mat4(1.0f), {0, 0, -1}), glm::vec3(3));
+    f.meshes = {near_glass, far_glass};  // listed nearest first, drawn farthest first
+    const Shot s = draw(f);
+    // Blue over the sky, then red over that: red's half on top.
+    const glm::vec3 sky = glm::vec3(bytes(kClear));
+    const glm::vec3 blue = 0.5f * sky + 0.5f * glm::vec3(0, 0, 255);
+    const glm::vec3 want = 0.5f * blue + 0.5f * glm::vec3(255, 0, 0);
+    EXPECT_TRUE(near_colour(s.at(kW / 2, kH / 2), glm::ivec3(glm::round(want)), 3));
+}
+
+TEST_F(OffscreenRenderer, WhatNoCameraSeesIsNotDrawn) {
+    FrameDraw f = sample_frame();
+    f.screen.clear();
+    const Shot plain = draw(f);
+    MeshDraw behind;  // the camera at z = 3 looks towards -z
+    behind.colour = {0, 1, 0, 1};
+    behind.model = glm::translate(glm::mat4(1.0f), {0, 0, 6});
+    MeshDraw aside = behind;
+    aside.model = glm::translate(glm::mat4(1.0f), {40, 0, 0});
+    f.meshes.push_back(behind);
+    f.meshes.push_back(aside);
+    const Shot culled = draw(f);
+    EXPECT_EQ(renderer_->stats().meshes_culled, 2);
+    EXPECT_EQ(renderer_->stats().meshes_drawn, 1);
+    EXPECT_EQ(culled.rgba, plain.rgba);
+
+    // A long box beside the eye, its centre behind it and its front end ahead, is drawn.
+    MeshDraw beside;
+    beside.colour = {0, 0, 1, 1};
+    beside.unlit = true;
+    beside.model = glm::translate(glm::mat4(1.0f), {2.5f, 0, 4}) *
+                   glm::scale(glm::mat4(1.0f), glm::vec3(3, 1, 6));
+    f.meshes = {beside};
+    const Shot s = draw(f);
+    EXPECT_EQ(renderer_->stats().meshes_culled, 0);
+    EXPECT_EQ(renderer_->stats().meshes_drawn, 1);
+    int blue = 0;
+    for (int x = kW / 2; x < kW; ++x)
+        blue += s.at(x, kH / 2) == glm::ivec4(0, 0, 255, 255);
+    EXPECT_GT(blue, 10);
+}
+
+struct PixelDifference {
+    int any = 0;                // pixels that differ at all
+    int more_than_a_shade = 0;  // by more than 8 in a channel
+};
+
+PixelDifference difference(const Shot& a, const Shot& b) {
+    PixelDifference d;
+    for (std::size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4) {
+        int most = 0;
+        for (int c = 0; c < 3; ++c)
+            most = std::max(most, std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])));
+        d.any += most > 0;
+        d.more_than_a_shade += most > 8;
+    }
+    return d;
+}
+
+// A little level of boxes, a textured floor and a plane, with the camera inside it; all but the
+// floor in one cell of the merged geometry.
+FrameDraw little_level(engine::TextureId checks, bool static_geometry) {
+    FrameDraw f;
+    f.screen_size = {kW, kH};
+    const glm::vec3 o{8, 0, 8};
+    f.cameras.push_back(camera(o + glm::vec3(1, 1.6f, 6), o + glm::vec3(0, 0.5f, 0)));
+    auto box = [&](glm::vec3 at, glm::vec3 size, Colour colour, engine::TextureId texture,
+                   float uv_scale = 1.0f, MeshKind kind = MeshKind::box) {
+        MeshDraw m;
+        m.mesh = kind;
+        m.model = glm::scale(glm::translate(glm::mat4(1.0f), o + at), size);
+        m.colour = colour;
+        m.texture = texture;
+        m.uv_scale = uv_scale;
+        m.static_geometry = static_geometry;
+        f.meshes.push_back(m);
+    };
+    box({0, -0.5f, 0}, {60, 1, 60}, {1, 1, 1, 1}, checks, 20.0f);  // across many cells
+    box({-2, 1, -2}, {1, 2, 1}, {0.8f, 0.2f, 0.2f, 1}, engine::kNoTexture);
+    box({2, 0.5f, -1}, {1.5f, 1, 1.5f}, {0.2f, 0.7f, 0.3f, 1}, checks, 2.0f);
+    box({0, 2, -7}, {14, 4, 1}, {0.6f, 0.6f, 0.7f, 1}, engine::kNoTexture);
+    box({0, 0.01f, 2}, {2, 1, 2}, {0.9f, 0.9f, 0.2f, 1}, engine::kNoTexture, 1.0f, MeshKind::plane);
+    f.meshes.back().unlit = true;
+    box({-1, 0.5f, 1}, {0.5f, 0.5f, 0.5f}, {0.2f, 0.2f, 0.9f, 1}, engine::kNoTexture);
+    return f;
+}
+
+TEST_F(OffscreenRenderer, MergedLevelGeometryDrawsTheSamePixels) {
+    std::vector<std::uint8_t> px;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const std::uint8_t v = (x + y) % 2 ? 230 : 60;
+            px.insert(px.end(), {v, v, std::uint8_t(v / 2), 255});
+        }
+    const engine::TextureId checks = textures_.put("checks", 8, 8, px);
+
+    const Shot single = draw(little_level(checks, false));
+    const int single_calls = renderer_->stats().draw_calls;
+    const Shot merged = draw(little_level(checks, true));
+    EXPECT_LT(renderer_->stats().draw_calls, single_calls);
+    EXPECT_GT(renderer_->stats().static_batches, 0);
+    EXPECT_EQ(renderer_->stats().meshes_drawn, 0);
+    // Positions moved into the world on the CPU round a little differently from the GPU:
+    // a few edge pixels may differ by a shade, nothing more.
+    const PixelDifference d = difference(single, merged);
+    EXPECT_LE(d.any, kW * kH / 50) << "of " << kW * kH;
+    EXPECT_LE(d.more_than_a_shade, kW * kH / 1000) << "of " << kW * kH;
+
+    // Drawn again unchanged, nothing is rebuilt; a moved box is, and shows where it went.
+    const auto rebuilds = renderer_->stats().static_rebuilds;
+    draw(little_level(checks, true));
+    EXPECT_EQ(renderer_->stats().static_rebuilds, rebuilds);
+    FrameDraw moved = little_level(checks, true);
+    moved.meshes.back().model = glm::translate(moved.meshes.back().model, {0, 0, 100});
+    const Shot after = draw(moved);
+    EXPECT_EQ(renderer_->stats().static_rebuilds, rebuilds + 1);
+    FrameDraw without = little_level(checks, false);
+    without.meshes.pop_back();
+    const Shot gone = draw(without);
+    EXPECT_LE(difference(gone, after).more_than_a_shade, kW * kH / 1000);
+    EXPECT_GT(difference(merged, after).more_than_a_shade, 100);
+}
+
 TEST_F(OffscreenRenderer, QuadsRotateClockwiseAboutTheirPivot) {
     struct Case {
         float degrees;

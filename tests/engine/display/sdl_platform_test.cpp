@@ -46,7 +46,7 @@ protected:
         engine::SdlOptions options;
         options.size = {320, 240};
         options.title = "Zone Breach test";
-        options.vsync = false;
+        options.fps_cap = 0;
         options.hidden = true;  // no focus changes from a window manager mid-test
         platform_ = engine::make_sdl_platform(options);
         ASSERT_TRUE(platform_);
@@ -354,6 +354,26 @@ TEST(WindowPlatformSetup, NoDisplayIsOneErrorLine) {
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0].level, engine::LogLevel::error);
     EXPECT_TRUE(log.contains("Window: cannot open a window")) << log.lines()[0].text;
+}
+
+TEST(WindowPlatformSetup, FrameCapHoldsFramesBackWhereNoVsyncDoes) {
+    std::optional<ScopedEnv> driver;
+    if (!engine::display_available()) driver.emplace("SDL_VIDEODRIVER", "offscreen");
+    engine::SdlOptions options;
+    options.size = {64, 64};
+    options.hidden = true;
+    options.fps_cap = 25;
+    auto platform = engine::make_sdl_platform(options);
+    ASSERT_TRUE(platform);
+    // Offscreen and Xvfb swaps do not wait for a refresh: only the cap keeps the beat. Eight
+    // frames after the first take eight periods of 40 ms (less the vsync slack of 1.5 ms) at
+    // least, however idle the machine.
+    platform->present();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 8; ++i)
+        platform->present();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::microseconds(8 * (40000 - 1500)));
 }
 
 TEST(WindowPlatformSetup, RealDisplayOpensARealWindow) {

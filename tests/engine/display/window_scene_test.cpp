@@ -24,7 +24,7 @@ protected:
         if (!display_available()) GTEST_SKIP() << "no display";
         SdlOptions o;
         o.size = {1280, 720};
-        o.vsync = false;
+        o.fps_cap = 0;
         platform_ = make_sdl_platform(o);
         ASSERT_TRUE(platform_);
         world_ = std::make_unique<World>(*platform_);

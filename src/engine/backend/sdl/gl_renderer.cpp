@@ -71,8 +71,10 @@ void main() {
 }
 )";
 
-// Meshes and the screen list share this: colour times texture (white when untextured).
-constexpr const char* kFragment = R"(
+// Meshes and the screen list share these: colour times texture, and colour alone for what
+// has no texture (most of a fight: enemies, buttons, panels), which spares llvmpipe a texture
+// fetch at each of their pixels.
+constexpr const char* kTexturedFragment = R"(
 precision mediump float;
 in vec2 v_uv;
 in vec4 v_colour;
@@ -80,6 +82,16 @@ uniform sampler2D u_texture;
 out vec4 o_colour;
 void main() {
     o_colour = v_colour * texture(u_texture, v_uv);
+}
+)";
+
+constexpr const char* kPlainFragment = R"(
+precision mediump float;
+in vec2 v_uv;
+in vec4 v_colour;
+out vec4 o_colour;
+void main() {
+    o_colour = v_colour;
 }
 )";
 
@@ -265,13 +277,15 @@ struct GlRenderer::Impl {
     bool have_frame = false;
     bool reported_gl_error = false;
 
-    GLuint mesh_program = 0, screen_program = 0;
-    struct {
-        GLint draw, light, texture;
-    } mesh_u{};
-    struct {
-        GLint screen_size, texture;
-    } screen_u{};
+    // Each in two kinds: [0] textured, [1] plain colour.
+    struct MeshProgram {
+        GLuint id = 0;
+        GLint draw = -1, light = -1;
+    } mesh_programs[2];
+    struct ScreenProgram {
+        GLuint id = 0;
+        GLint screen_size = -1;
+    } screen_programs[2];
 
     GpuMesh meshes[4];
     GLuint screen_vao = 0, screen_vbo = 0;
@@ -315,8 +329,10 @@ struct GlRenderer::Impl {
         if (static_vao) gl.DeleteVertexArrays(1, &static_vao);
         if (screen_vbo) gl.DeleteBuffers(1, &screen_vbo);
         if (screen_vao) gl.DeleteVertexArrays(1, &screen_vao);
-        if (mesh_program) gl.DeleteProgram(mesh_program);
-        if (screen_program) gl.DeleteProgram(screen_program);
+        for (int i = 0; i < 2; ++i) {
+            if (mesh_programs[i].id) gl.DeleteProgram(mesh_programs[i].id);
+            if (screen_programs[i].id) gl.DeleteProgram(screen_programs[i].id);
+        }
     }
 
     GLuint compile(GLenum type, const char* body, std::string* error) {
@@ -503,21 +519,26 @@ struct GlRenderer::Impl {
         stats.gles = gles;
 
         // Few and small shaders: llvmpipe compiles them while the game starts.
-        const GLuint fragment = compile(GL_FRAGMENT_SHADER, kFragment, error);
-        if (!fragment) return false;
-        mesh_program = link(kMeshVertex, fragment, error);
-        if (mesh_program) screen_program = link(kScreenVertex, fragment, error);
-        gl.DeleteShader(fragment);  // the programs keep it
-        if (!mesh_program || !screen_program) return false;
-        mesh_u = {gl.GetUniformLocation(mesh_program, "u_draw"),
-                  gl.GetUniformLocation(mesh_program, "u_light"),
-                  gl.GetUniformLocation(mesh_program, "u_texture")};
-        screen_u = {gl.GetUniformLocation(screen_program, "u_screen_size"),
-                    gl.GetUniformLocation(screen_program, "u_texture")};
-        gl.UseProgram(mesh_program);
-        gl.Uniform1i(mesh_u.texture, 0);
-        gl.UseProgram(screen_program);
-        gl.Uniform1i(screen_u.texture, 0);
+        for (int kind = 0; kind < 2; ++kind) {
+            const GLuint fragment =
+                compile(GL_FRAGMENT_SHADER, kind == 0 ? kTexturedFragment : kPlainFragment, error);
+            if (!fragment) return false;
+            MeshProgram& mesh = mesh_programs[kind];
+            ScreenProgram& screen = screen_programs[kind];
+            mesh.id = link(kMeshVertex, fragment, error);
+            if (mesh.id) screen.id = link(kScreenVertex, fragment, error);
+            gl.DeleteShader(fragment);  // the programs keep it
+            if (!mesh.id || !screen.id) return false;
+            mesh.draw = gl.GetUniformLocation(mesh.id, "u_draw");
+            mesh.light = gl.GetUniformLocation(mesh.id, "u_light");
+            screen.screen_size = gl.GetUniformLocation(screen.id, "u_screen_size");
+            if (kind == 0) {
+                gl.UseProgram(mesh.id);
+                gl.Uniform1i(gl.GetUniformLocation(mesh.id, "u_texture"), 0);
+                gl.UseProgram(screen.id);
+                gl.Uniform1i(gl.GetUniformLocation(screen.id, "u_texture"), 0);
+            }
+        }
         gl.UseProgram(0);
 
         for (MeshKind k : {MeshKind::box, MeshKind::plane, MeshKind::capsule, MeshKind::sphere})
@@ -638,6 +659,7 @@ struct GlRenderer::Impl {
 
     void flush_batch() {
         if (batch.empty()) return;
+        gl.UseProgram(screen_programs[batch_texture == white_texture ? 1 : 0].id);
         gl.BindTexture(GL_TEXTURE_2D, batch_texture);
         gl.BindSampler(0, batch_sampler);
         gl.BindBuffer(GL_ARRAY_BUFFER, screen_vbo);
@@ -698,13 +720,16 @@ struct GlRenderer::Impl {
         gl.Enable(GL_CULL_FACE);
         gl.CullFace(GL_BACK);
         gl.FrontFace(GL_CCW);
-        gl.UseProgram(mesh_program);
         glm::vec3 to_light = -frame.light.direction;
         to_light = glm::length(to_light) > 1e-6f ? glm::normalize(to_light) : glm::vec3(0, 1, 0);
         const glm::vec4 light[2] = {
             glm::vec4(to_light, std::clamp(frame.light.ambient, 0.0f, 1.0f)),
             glm::vec4(frame.light.colour.r, frame.light.colour.g, frame.light.colour.b, 0.0f)};
-        gl.Uniform4fv(mesh_u.light, 2, glm::value_ptr(light[0]));
+        for (const MeshProgram& p : mesh_programs) {
+            gl.UseProgram(p.id);
+            gl.Uniform4fv(p.light, 2, glm::value_ptr(light[0]));
+        }
+        const MeshProgram* program = &mesh_programs[1];
         gl.ActiveTexture(GL_TEXTURE0);
         gl.BindSampler(0, repeat_sampler);
 
@@ -759,7 +784,12 @@ struct GlRenderer::Impl {
         GLuint bound_texture = 0;
         GLuint bound_vao = 0;
         auto bind = [&](GLuint tex, GLuint vao) {
-            if (tex != bound_texture) {
+            const MeshProgram* wanted = &mesh_programs[tex == white_texture ? 1 : 0];
+            if (wanted != program) {
+                program = wanted;
+                gl.UseProgram(program->id);
+            }
+            if (tex != bound_texture && tex != white_texture) {
                 gl.BindTexture(GL_TEXTURE_2D, tex);
                 bound_texture = tex;
             }
@@ -777,22 +807,22 @@ struct GlRenderer::Impl {
             draw_uniform[5] = glm::vec4(normal_matrix[1], uv_scale);
             draw_uniform[6] = glm::vec4(normal_matrix[2], 0.0f);
             draw_uniform[7] = glm::vec4(colour);
-            gl.Uniform4fv(mesh_u.draw, 8, glm::value_ptr(draw_uniform[0]));
+            gl.Uniform4fv(program->draw, 8, glm::value_ptr(draw_uniform[0]));
         };
         auto draw_item = [&](const DrawItem& item) {
             if (item.index < 0) {
                 const StaticBatch& b = static_batches[std::size_t(-1 - item.index)];
-                upload(view_projection, glm::mat3(1.0f), 1.0f, 1.0f, Colour(1.0f));
                 bind(texture_for(b.texture, all), static_vao);
+                upload(view_projection, glm::mat3(1.0f), 1.0f, 1.0f, Colour(1.0f));
                 gl.DrawElements(
                     GL_TRIANGLES, b.index_count, GL_UNSIGNED_INT,
                     reinterpret_cast<const void*>(b.first_index * sizeof(std::uint32_t)));
             } else {
                 const MeshDraw& m = frame.meshes[std::size_t(item.index)];
-                upload(view_projection * m.model, glm::inverseTranspose(glm::mat3(m.model)),
-                       m.unlit ? 0.0f : 1.0f, m.uv_scale, m.colour);
                 const GpuMesh& mesh = meshes[int(m.mesh)];
                 bind(texture_for(m.texture, all), mesh.vao);
+                upload(view_projection * m.model, glm::inverseTranspose(glm::mat3(m.model)),
+                       m.unlit ? 0.0f : 1.0f, m.uv_scale, m.colour);
                 gl.DrawElements(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_SHORT, nullptr);
                 ++stats.meshes_drawn;
             }
@@ -823,13 +853,15 @@ struct GlRenderer::Impl {
         gl.Disable(GL_CULL_FACE);
         gl.Enable(GL_BLEND);
         gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        gl.UseProgram(screen_program);
         // The engine lays out in the size it was told; if the window has just been resized, the
         // picture scales for a frame rather than landing in the wrong place.
         const glm::vec2 layout = (frame.screen_size.x > 0 && frame.screen_size.y > 0)
                                      ? glm::vec2(frame.screen_size)
                                      : glm::vec2(size);
-        gl.Uniform2f(screen_u.screen_size, layout.x, layout.y);
+        for (const ScreenProgram& p : screen_programs) {
+            gl.UseProgram(p.id);
+            gl.Uniform2f(p.screen_size, layout.x, layout.y);
+        }
         gl.ActiveTexture(GL_TEXTURE0);
         gl.BindVertexArray(screen_vao);
         batch_texture = 0;

@@ -16,7 +16,9 @@ namespace engine {
 struct SdlOptions {
     glm::ivec2 size{1280, 720};
     std::string title = "Zone Breach";
-    bool vsync = true;
+    // Frames a second at most, with vsync where the display has it; 0: as fast as it goes,
+    // without vsync (for measuring).
+    int fps_cap = 60;
     bool hidden = false;
 };
 

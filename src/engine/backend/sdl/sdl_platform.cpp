@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 #include "engine/log.h"
 
@@ -188,9 +189,10 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options, std:
     if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
     if (!create_gl_window(options.title, options.size, flags, native_gl_api(), p->window_, error))
         return nullptr;
-    if (options.vsync) {
+    p->fps_cap_ = std::max(options.fps_cap, 0);
+    if (p->fps_cap_ > 0) {
         // Adaptive sync where the driver has it, else plain vsync, else none: never an error.
-        if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+        p->vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
     } else {
         SDL_GL_SetSwapInterval(0);
     }
@@ -426,6 +428,24 @@ float SdlPlatform::dpi() const {
 
 void SdlPlatform::present() {
     SDL_GL_SwapWindow(window_.window);
+    if (fps_cap_ > 0) pace();
+}
+
+void SdlPlatform::pace() {
+    const auto period = std::chrono::duration_cast<PaceClock::duration>(
+        std::chrono::duration<double>(1.0 / fps_cap_));
+    const auto now = PaceClock::now();
+    // Late, or with vsync nearly on time: the display keeps the beat. The slack stops a
+    // display a little faster than the cap from drifting against it into a missed refresh.
+    const auto slack = vsync_ ? kVsyncSlack : PaceClock::duration::zero();
+    if (next_frame_ <= now + slack) {
+        next_frame_ = now + period;
+        return;
+    }
+    // Early, as on a display without vsync (a virtual one, some drivers): sleep rather than
+    // spin until the frame's time, keeping a steady beat.
+    std::this_thread::sleep_until(next_frame_);
+    next_frame_ += period;
 }
 
 void SdlPlatform::set_relative_mouse(bool on) {

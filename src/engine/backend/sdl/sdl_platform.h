@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,10 @@ private:
     int finger_id(SDL_TouchID device, SDL_FingerID finger, bool assign);
     glm::vec2 finger_position(float x, float y) const;
     glm::vec2 mouse_scale() const;  // window points to drawable pixels (high-DPI screens)
+    using PaceClock = std::chrono::steady_clock;
+    static constexpr auto kVsyncSlack = std::chrono::microseconds(1500);
+    // Holds a frame back to the cap's beat where vsync does not.
+    void pace();
 
     bool video_started_ = false;
     GlWindow window_;
@@ -69,6 +74,9 @@ private:
     };
     std::vector<Finger> fingers_;
     Uint64 last_counter_ = 0;
+    int fps_cap_ = 0;
+    bool vsync_ = false;  // the driver took a swap interval (it may still not wait: Xvfb)
+    PaceClock::time_point next_frame_{};
 };
 
 }  // namespace engine
