@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
@@ -107,22 +108,46 @@ struct ScreenVertex {
     glm::vec4 colour;
 };
 
-struct TextKey {
-    std::string text;
+// A text image's key, looked up by a view of the frame's string: a string copied into a key
+// each frame would ask the heap for every text longer than the small-string buffer.
+template <typename Text>
+struct BasicTextKey {
+    Text text;
     int pixel_size = 0;
     int wrap_width = 0;
     LineAlign align = LineAlign::left;
     bool bold = false;
-    bool operator==(const TextKey&) const = default;
 };
+using TextKey = BasicTextKey<std::string>;
+using TextKeyView = BasicTextKey<std::string_view>;
+
+TextKeyView view_of(const TextKey& k) {
+    return {k.text, k.pixel_size, k.wrap_width, k.align, k.bold};
+}
+TextKeyView view_of(const TextKeyView& k) {
+    return k;
+}
 
 struct TextKeyHash {
-    std::size_t operator()(const TextKey& k) const {
-        std::size_t h = std::hash<std::string>()(k.text);
+    using is_transparent = void;
+    template <typename K>
+    std::size_t operator()(const K& key) const {
+        const TextKeyView k = view_of(key);
+        std::size_t h = std::hash<std::string_view>()(k.text);
         const std::size_t extra = std::size_t(k.pixel_size) * 1000003u ^
                                   std::size_t(k.wrap_width) * 7919u ^ (std::size_t(k.align) << 1) ^
                                   std::size_t(k.bold);
         return h ^ (extra + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
+    }
+};
+
+struct TextKeyEqual {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+        const TextKeyView x = view_of(a), y = view_of(b);
+        return x.text == y.text && x.pixel_size == y.pixel_size && x.wrap_width == y.wrap_width &&
+               x.align == y.align && x.bold == y.bold;
     }
 };
 
@@ -294,7 +319,7 @@ struct GlRenderer::Impl {
     GLuint clamp_sampler = 0;   // sprites: no bleeding from the far edge of an atlas cell
     GLuint text_sampler = 0;    // text images have no mipmaps
     std::unordered_map<TextureId, GpuTexture> textures;
-    std::unordered_map<TextKey, TextEntry, TextKeyHash> texts;
+    std::unordered_map<TextKey, TextEntry, TextKeyHash, TextKeyEqual> texts;
     TextRaster raster{ZB_FONT_FILE};
 
     std::vector<ScreenVertex> batch;
@@ -610,14 +635,14 @@ struct GlRenderer::Impl {
     }
 
     const TextEntry& text_entry(const ScreenDraw& d) {
-        TextKey key{d.text, std::clamp(int(std::lround(d.font_px)), 1, 512),
-                    d.rect.w > 0 ? int(std::ceil(d.rect.w)) : 0, line_align(d.align), d.bold};
+        const TextKeyView key{d.text, std::clamp(int(std::lround(d.font_px)), 1, 512),
+                              d.rect.w > 0 ? int(std::ceil(d.rect.w)) : 0, line_align(d.align),
+                              d.bold};
         auto it = texts.find(key);
         if (it == texts.end()) {
             TextEntry e;
             TextImage image;
-            if (raster.render(key.text, key.pixel_size, key.bold, key.wrap_width, key.align,
-                              image)) {
+            if (raster.render(d.text, key.pixel_size, key.bold, key.wrap_width, key.align, image)) {
                 gl.GenTextures(1, &e.texture);
                 gl.BindTexture(GL_TEXTURE_2D, e.texture);
                 gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -627,7 +652,10 @@ struct GlRenderer::Impl {
                 e.height = image.height;
                 ++stats.text_uploads;
             }
-            it = texts.emplace(std::move(key), e).first;
+            it = texts
+                     .emplace(TextKey{d.text, key.pixel_size, key.wrap_width, key.align, key.bold},
+                              e)
+                     .first;
         }
         it->second.last_used = frame_index;
         return it->second;
