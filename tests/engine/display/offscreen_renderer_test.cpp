@@ -405,6 +405,48 @@ TEST_F(OffscreenRenderer, MergedLevelGeometryDrawsTheSamePixels) {
     EXPECT_GT(difference(merged, after).more_than_a_shade, 100);
 }
 
+TEST_F(OffscreenRenderer, AnUnchangedFrameIsLeftOutAndStillReadable) {
+    renderer_->set_skip_unchanged(true);
+    FrameDraw f = sample_frame();
+    const Shot first = draw(f);
+    EXPECT_FALSE(renderer_->unchanged());
+
+    renderer_->draw(f, textures_);
+    EXPECT_TRUE(renderer_->unchanged());
+    EXPECT_EQ(renderer_->stats().frames, 1u);
+    Shot again;  // drawn after all when someone reads it
+    ASSERT_TRUE(renderer_->read_pixels(again.w, again.h, again.rgba));
+    EXPECT_EQ(again.rgba, first.rgba);
+
+    // Any change is drawn: a moved quad, a text, a new version of a texture, a request.
+    f.screen[0].rect.x -= 10;
+    renderer_->draw(f, textures_);
+    EXPECT_FALSE(renderer_->unchanged());
+    f.screen[2].text = "Zone 43";
+    renderer_->draw(f, textures_);
+    EXPECT_FALSE(renderer_->unchanged());
+    const std::vector<std::uint8_t> white(4, 255);
+    textures_.put("dot", 1, 1, white);
+    renderer_->draw(f, textures_);
+    EXPECT_FALSE(renderer_->unchanged());
+    renderer_->draw(f, textures_);
+    EXPECT_TRUE(renderer_->unchanged());
+    textures_.put("dot", 1, 1, white);
+    renderer_->draw(f, textures_);
+    EXPECT_FALSE(renderer_->unchanged());
+    renderer_->redraw_next();
+    renderer_->draw(f, textures_);
+    EXPECT_FALSE(renderer_->unchanged());
+
+    // Never more than a run of kMaxUnchangedFrames: a damaged window heals within half a second.
+    int left_out = 0;
+    for (int i = 0; i <= engine::GlRenderer::kMaxUnchangedFrames; ++i) {
+        renderer_->draw(f, textures_);
+        left_out += renderer_->unchanged();
+    }
+    EXPECT_EQ(left_out, engine::GlRenderer::kMaxUnchangedFrames);
+}
+
 TEST_F(OffscreenRenderer, QuadsRotateClockwiseAboutTheirPivot) {
     struct Case {
         float degrees;

@@ -331,6 +331,14 @@ struct GlRenderer::Impl {
     GLuint static_vao = 0, static_vbo = 0, static_ebo = 0;
     bool static_built = false;
 
+    // The last frame drawn, for leaving out the next one when it is the same.
+    bool skip_unchanged = false;
+    bool unchanged = false;
+    int unchanged_run = 0;
+    FrameDraw last_frame;
+    std::uint64_t last_texture_versions = 0;
+    const Textures* last_textures = nullptr;
+
     // Kept between frames so that drawing a frame asks nothing of the heap.
     std::vector<const CameraDraw*> camera_order;
     std::vector<DrawItem> opaque_items, blended_items;
@@ -947,11 +955,78 @@ std::unique_ptr<GlRenderer> GlRenderer::create(std::unique_ptr<GlSurface> surfac
     return std::unique_ptr<GlRenderer>(new GlRenderer(std::move(surface), std::move(impl)));
 }
 
+namespace {
+
+bool same_camera(const CameraDraw& a, const CameraDraw& b) {
+    return a.view == b.view && a.projection == b.projection && a.culling_mask == b.culling_mask &&
+           a.viewport == b.viewport && a.clear_colour == b.clear_colour &&
+           a.clear_colour_buffer == b.clear_colour_buffer && a.depth == b.depth;
+}
+
+bool same_mesh(const MeshDraw& a, const MeshDraw& b) {
+    return same_static_draw(a, b) && a.static_geometry == b.static_geometry;
+}
+
+bool same_screen(const ScreenDraw& a, const ScreenDraw& b) {
+    return a.kind == b.kind && a.rect == b.rect && a.colour == b.colour && a.texture == b.texture &&
+           a.uv == b.uv && a.rotation_degrees == b.rotation_degrees && a.pivot == b.pivot &&
+           a.text == b.text && a.font_px == b.font_px && a.align == b.align && a.bold == b.bold;
+}
+
+template <typename T, typename Same>
+bool same_list(const std::vector<T>& a, const std::vector<T>& b, Same same) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), same);
+}
+
+bool same_frame(const FrameDraw& a, const FrameDraw& b) {
+    return a.screen_size == b.screen_size && a.light.direction == b.light.direction &&
+           a.light.colour == b.light.colour && a.light.ambient == b.light.ambient &&
+           same_list(a.cameras, b.cameras, same_camera) &&
+           same_list(a.meshes, b.meshes, same_mesh) && same_list(a.screen, b.screen, same_screen);
+}
+
+// Versions only grow, so their sum changes whenever any texture does.
+std::uint64_t texture_versions(const Textures& all) {
+    std::uint64_t sum = all.size();
+    for (TextureId id = 1; id <= TextureId(all.size()); ++id)
+        if (const Texture* t = all.get(id)) sum += t->version;
+    return sum;
+}
+
+}  // namespace
+
+void GlRenderer::set_skip_unchanged(bool on) {
+    impl_->skip_unchanged = on;
+}
+
+bool GlRenderer::unchanged() const {
+    return impl_->unchanged;
+}
+
+void GlRenderer::redraw_next() {
+    impl_->unchanged_run = kMaxUnchangedFrames;
+}
+
 void GlRenderer::draw(const FrameDraw& frame, const Textures& textures) {
     Impl& r = *impl_;
+    r.unchanged = false;
     surface_->make_current();
     const glm::ivec2 size = surface_->drawable_size();
     if (size.x <= 0 || size.y <= 0) return;  // minimised
+    if (r.skip_unchanged) {
+        const std::uint64_t versions = texture_versions(textures);
+        if (r.have_frame && size == r.last_size && versions == r.last_texture_versions &&
+            r.unchanged_run < kMaxUnchangedFrames && same_frame(frame, r.last_frame)) {
+            r.unchanged = true;
+            ++r.unchanged_run;
+            ++r.stats.unchanged_frames;
+            return;
+        }
+        r.unchanged_run = 0;
+        r.last_frame = frame;  // reuses its buffers: no allocation once they have grown
+        r.last_texture_versions = versions;
+        r.last_textures = &textures;
+    }
     ++r.frame_index;
     ++r.stats.frames;
     r.stats.draw_calls = 0;
@@ -990,6 +1065,13 @@ void GlRenderer::draw(const FrameDraw& frame, const Textures& textures) {
 bool GlRenderer::read_pixels(int& width, int& height, std::vector<std::uint8_t>& rgba) {
     Impl& r = *impl_;
     if (!r.have_frame) return false;
+    if (r.unchanged && r.last_textures) {
+        // The back buffer of a frame left out holds nothing yet: draw it after all (and it
+        // is presented as well).
+        r.skip_unchanged = false;
+        draw(r.last_frame, *r.last_textures);
+        r.skip_unchanged = true;
+    }
     surface_->make_current();
     const glm::ivec2 size = r.last_size;
     std::vector<std::uint8_t> pixels(std::size_t(size.x) * size.y * 4);

@@ -36,7 +36,8 @@ public:
         int batches_culled = 0;  // batches of merged level geometry outside a camera's view
         int static_batches = 0;  // merged level geometry: batches now held
         std::uint64_t static_rebuilds = 0;
-        bool gles = false;  // running on an OpenGL ES context
+        bool gles = false;                   // running on an OpenGL ES context
+        std::uint64_t unchanged_frames = 0;  // left out by set_skip_unchanged
     };
 
     using ProcLoader = void* (*)(const char* name);
@@ -53,6 +54,15 @@ public:
     const Stats& stats() const;
     // Waits until the GPU has drawn everything sent so far: benchmarks time whole frames.
     void finish();
+
+    // A window whose picture has not changed need not be drawn again: with this on, draw()
+    // leaves out a frame equal to the last one drawn (same lists, size and textures), at
+    // most kMaxUnchangedFrames in a row, and unchanged() says so, for the caller to skip
+    // presenting it too.
+    static constexpr int kMaxUnchangedFrames = 30;
+    void set_skip_unchanged(bool on);
+    bool unchanged() const;
+    void redraw_next();  // the window lost its picture (uncovered, restored)
 
 private:
     struct Impl;

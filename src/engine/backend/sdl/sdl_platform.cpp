@@ -205,6 +205,9 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options, std:
         error = "OpenGL: " + gl_error;
         return nullptr;
     }
+    // An idle menu then costs a comparison a frame, not a picture; with no cap the game is
+    // being measured, so every frame is drawn.
+    p->renderer_->set_skip_unchanged(p->fps_cap_ > 0);
     p->audio_ = std::make_unique<SdlAudio>();
 
     SDL_GetEventFilter(&p->previous_filter_, &p->previous_filter_data_);
@@ -326,6 +329,10 @@ void SdlPlatform::handle(const SDL_Event& e, Input& input, PlatformEvents& event
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                 case SDL_WINDOWEVENT_RESTORED:
                     enter_foreground(events);
+                    renderer_->redraw_next();
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:  // uncovered: what was on screen may be gone
+                    renderer_->redraw_next();
                     break;
                 default:
                     break;
@@ -427,7 +434,8 @@ float SdlPlatform::dpi() const {
 }
 
 void SdlPlatform::present() {
-    SDL_GL_SwapWindow(window_.window);
+    // A frame the renderer left out as unchanged is still on screen: nothing to swap.
+    if (!renderer_->unchanged()) SDL_GL_SwapWindow(window_.window);
     if (fps_cap_ > 0) pace();
 }
 
