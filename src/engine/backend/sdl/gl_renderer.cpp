@@ -1035,18 +1035,25 @@ void GlRenderer::draw(const FrameDraw& frame, const Textures& textures) {
     r.stats.batches_culled = 0;
     auto& gl = r.gl;
 
-    gl.Disable(GL_SCISSOR_TEST);
-    gl.Viewport(0, 0, size.x, size.y);
-    gl.DepthMask(GL_TRUE);
-    gl.ClearColor(0, 0, 0, 1);  // what no camera covers is black, never last frame's picture
-    gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
     r.update_static(frame);
     r.camera_order.clear();
     for (const CameraDraw& c : frame.cameras)
         r.camera_order.push_back(&c);
     small_stable_sort(r.camera_order.begin(), r.camera_order.end(),
                       [](const CameraDraw* a, const CameraDraw* b) { return a->depth < b->depth; });
+
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.Viewport(0, 0, size.x, size.y);
+    gl.DepthMask(GL_TRUE);
+    // What no camera covers is black, never last frame's picture; a first camera that clears
+    // the whole window does that already (a pass over every pixel fewer).
+    const bool first_clears_all = !r.camera_order.empty() &&
+                                  r.camera_order[0]->clear_colour_buffer &&
+                                  r.camera_order[0]->viewport == Rect{0, 0, 1, 1};
+    if (!first_clears_all) {
+        gl.ClearColor(0, 0, 0, 1);
+        gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     for (const CameraDraw* c : r.camera_order)
         r.draw_camera(*c, frame, textures, size);
     r.draw_screen(frame, textures, size);
