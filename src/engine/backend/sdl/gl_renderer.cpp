@@ -385,14 +385,11 @@ struct GlRenderer::Impl {
         return s;
     }
 
-    GLuint link(const char* vertex, GLuint fragment, std::string* error) {
-        GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
-        if (!vs) return 0;
+    GLuint link(GLuint vertex, GLuint fragment, std::string* error) {
         GLuint p = gl.CreateProgram();
-        gl.AttachShader(p, vs);
+        gl.AttachShader(p, vertex);
         gl.AttachShader(p, fragment);
         gl.LinkProgram(p);
-        gl.DeleteShader(vs);
         GLint ok = 0;
         gl.GetProgramiv(p, GL_LINK_STATUS, &ok);
         if (!ok) {
@@ -551,17 +548,20 @@ struct GlRenderer::Impl {
         gles = version && std::strncmp(version, "OpenGL ES", 9) == 0;
         stats.gles = gles;
 
-        // Few and small shaders: llvmpipe compiles them while the game starts.
-        for (int kind = 0; kind < 2; ++kind) {
-            const GLuint fragment =
-                compile(GL_FRAGMENT_SHADER, kind == 0 ? kTexturedFragment : kPlainFragment, error);
-            if (!fragment) return false;
+        // Few and small shaders, as llvmpipe compiles them while the game starts; each compiles
+        // once, and the programs that share it keep it once it is deleted here.
+        GLuint shaders[4] = {compile(GL_VERTEX_SHADER, kMeshVertex, error), 0, 0, 0};
+        if (shaders[0]) shaders[1] = compile(GL_VERTEX_SHADER, kScreenVertex, error);
+        if (shaders[1]) shaders[2] = compile(GL_FRAGMENT_SHADER, kTexturedFragment, error);
+        if (shaders[2]) shaders[3] = compile(GL_FRAGMENT_SHADER, kPlainFragment, error);
+        bool linked = shaders[3] != 0;
+        for (int kind = 0; kind < 2 && linked; ++kind) {
             MeshProgram& mesh = mesh_programs[kind];
             ScreenProgram& screen = screen_programs[kind];
-            mesh.id = link(kMeshVertex, fragment, error);
-            if (mesh.id) screen.id = link(kScreenVertex, fragment, error);
-            gl.DeleteShader(fragment);  // the programs keep it
-            if (!mesh.id || !screen.id) return false;
+            mesh.id = link(shaders[0], shaders[2 + kind], error);
+            if (mesh.id) screen.id = link(shaders[1], shaders[2 + kind], error);
+            linked = mesh.id && screen.id;
+            if (!linked) break;
             mesh.draw = gl.GetUniformLocation(mesh.id, "u_draw");
             mesh.light = gl.GetUniformLocation(mesh.id, "u_light");
             screen.screen_size = gl.GetUniformLocation(screen.id, "u_screen_size");
@@ -572,6 +572,9 @@ struct GlRenderer::Impl {
                 gl.Uniform1i(gl.GetUniformLocation(screen.id, "u_texture"), 0);
             }
         }
+        for (GLuint shader : shaders)
+            if (shader) gl.DeleteShader(shader);
+        if (!linked) return false;
         gl.UseProgram(0);
 
         for (MeshKind k : {MeshKind::box, MeshKind::plane, MeshKind::capsule, MeshKind::sphere})
