@@ -5,7 +5,7 @@
 #include <sys/resource.h>
 
 #include "alloc_counter.h"
-#include "content/level_data.h"
+#include "content/launch_options.h"
 #include "content/scenes.h"
 #include "engine/backend/headless/headless_platform.h"
 #include "engine/backend/sdl/offscreen.h"
@@ -16,6 +16,7 @@
 #include "game/frontend/level_selection.h"
 #include "game/mission/enemies/enemy_spawning_manager.h"
 #include "game/mission/game_controller.h"
+#include "game/state/cross_scene_state.h"
 #include "game/state/keys.h"
 #include "kit/player_health.h"
 
@@ -42,7 +43,9 @@ struct DrawnFight {
         if (!r) return;
         renderer = r.get();
         platform.set_renderer(std::move(r));
-        content::set_asset_dir(ZB_ASSET_DIR);
+        game::reset_cross_scene_state();
+        world.services().emplace<content::LaunchOptions>(
+            content::LaunchOptions{.asset_dir = ZB_ASSET_DIR});
         content::register_scenes(world);
         set(world.prefs(), game::keys::SelectLevel, 300);
         game::Level_Selection::loadedLevelName = location;
