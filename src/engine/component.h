@@ -3,7 +3,9 @@
 // update, on_disable / on_destroy on the way out. All hooks are empty by default.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <type_traits>
 
 #include "engine/sequence.h"
 
@@ -14,6 +16,17 @@ class Scene;
 class World;
 class Gui;
 struct Transform;
+
+// What a scene lists a component for, found from its class when it is added, so that a frame
+// visits only the components with something to do and never asks a component for its type.
+enum ComponentRole : std::uint8_t {
+    role_update = 1,      // has its own start, update or late_update
+    role_gui = 2,         // has its own on_gui
+    role_camera = 4,      // a Camera
+    role_mesh = 8,        // a MeshRenderer
+    role_canvas = 16,     // a Canvas
+    role_ui_element = 32  // a UIElement
+};
 
 class Component {
 public:
@@ -45,6 +58,9 @@ public:
     // Calls `fn` after `delay_seconds` of game time, unless the object or the scene ends first.
     void invoke(double delay_seconds, std::function<void()> fn);
 
+    std::uint8_t roles() const { return roles_; }
+    bool has_role(ComponentRole r) const { return (roles_ & r) != 0; }
+
 protected:
     Component() = default;
 
@@ -52,10 +68,46 @@ private:
     friend class GameObject;
     friend class Scene;
     GameObject* object_ = nullptr;
+    std::uint32_t index_ = 0;  // place among its object's components
+    std::uint8_t roles_ = 0;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
     bool enable_called_ = false;  // on_enable ran and on_disable has not since
 };
+
+class Camera;
+class MeshRenderer;
+class Canvas;
+class UIElement;
+
+// The roles of components of class T. A hook T hides from us (private, overloaded) counts as its
+// own: listing a component with nothing to do costs a call, missing one would lose its hook.
+template <typename T>
+constexpr std::uint8_t component_roles() {
+    std::uint8_t r = 0;
+    auto own = [](auto hook, auto base) { return !std::is_same_v<decltype(hook), decltype(base)>; };
+    if constexpr (requires {
+                      &T::start;
+                      &T::update;
+                      &T::late_update;
+                  }) {
+        if (own(&T::start, &Component::start) || own(&T::update, &Component::update) ||
+            own(&T::late_update, &Component::late_update))
+            r |= role_update;
+    } else {
+        r |= role_update;
+    }
+    if constexpr (requires { &T::on_gui; }) {
+        if (own(&T::on_gui, &Component::on_gui)) r |= role_gui;
+    } else {
+        r |= role_gui;
+    }
+    if constexpr (std::is_base_of_v<Camera, T>) r |= role_camera;
+    if constexpr (std::is_base_of_v<MeshRenderer, T>) r |= role_mesh;
+    if constexpr (std::is_base_of_v<Canvas, T>) r |= role_canvas;
+    if constexpr (std::is_base_of_v<UIElement, T>) r |= role_ui_element;
+    return r;
+}
 
 }  // namespace engine

@@ -1,7 +1,9 @@
 #include "engine/game_object.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -12,17 +14,64 @@ namespace engine {
 
 // --- Transform
 
-glm::mat4 Transform::local_matrix() const {
+namespace {
+std::atomic<std::uint64_t> g_transform_versions{0};
+
+std::uint64_t next_version() {
+    return g_transform_versions.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+// Bit for bit: a matrix is reused only for the very same fields (a -0 is not a +0).
+template <typename T>
+bool same_bits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
+
+std::uint64_t Transform::refresh_local() const {
+    if (version_ != 0 && same_bits(built_.position, local_position) &&
+        same_bits(built_.rotation, local_rotation) && same_bits(built_.scale, local_scale))
+        return version_;
+    built_ = {local_position, local_rotation, local_scale};
     glm::mat4 m = glm::translate(glm::mat4(1.0f), local_position);
     m *= glm::mat4_cast(local_rotation);
-    return glm::scale(m, local_scale);
+    local_ = glm::scale(m, local_scale);
+    version_ = next_version();
+    return version_;
+}
+
+void Transform::moved() const {
+    refresh_local();
+    version_ = next_version();
+}
+
+void Transform::refresh_world() const {
+    // A change anywhere up the chain (fields or a new parent) carries a version newer than any
+    // this object has built from.
+    std::uint64_t newest = refresh_local();
+    for (const GameObject* p = parent_; p; p = p->transform.parent_)
+        newest = std::max(newest, p->transform.refresh_local());
+    if (newest == world_version_) return;
+    world_version_ = newest;
+    // Composed child-first, as it always was, so positions come out to the same bits.
+    glm::mat4 m = local_;
+    glm::quat q = local_rotation;
+    for (const GameObject* p = parent_; p; p = p->transform.parent_) {
+        m = p->transform.local_ * m;
+        q = p->transform.local_rotation * q;
+    }
+    world_ = m;
+    world_rotation_ = q;
+}
+
+glm::mat4 Transform::local_matrix() const {
+    refresh_local();
+    return local_;
 }
 
 glm::mat4 Transform::world_matrix() const {
-    glm::mat4 m = local_matrix();
-    for (const GameObject* p = parent_; p; p = p->transform.parent_)
-        m = p->transform.local_matrix() * m;
-    return m;
+    refresh_world();
+    return world_;
 }
 
 glm::vec3 Transform::position() const {
@@ -30,10 +79,8 @@ glm::vec3 Transform::position() const {
 }
 
 glm::quat Transform::rotation() const {
-    glm::quat q = local_rotation;
-    for (const GameObject* p = parent_; p; p = p->transform.parent_)
-        q = p->transform.local_rotation * q;
-    return q;
+    refresh_world();
+    return world_rotation_;
 }
 
 void Transform::set_position(glm::vec3 world_position) {
@@ -117,16 +164,19 @@ World& GameObject::world() const {
     return scene_->world();
 }
 
-bool GameObject::active_in_hierarchy() const {
-    for (const GameObject* o = this; o; o = o->transform.parent_)
-        if (!o->active_) return false;
-    return true;
+void GameObject::refresh_active_in_hierarchy() {
+    const bool now = active_ && (!transform.parent_ || transform.parent_->active_in_hierarchy_);
+    if (now == active_in_hierarchy_) return;
+    active_in_hierarchy_ = now;
+    for (GameObject* child : transform.children_)
+        child->refresh_active_in_hierarchy();
 }
 
 void GameObject::set_active(bool active) {
     if (active_ == active) return;
     const bool parent_active = !transform.parent_ || transform.parent_->active_in_hierarchy();
     active_ = active;
+    refresh_active_in_hierarchy();
     if (!parent_active || !scene_->lifecycle_live()) return;
     if (active)
         hierarchy_activated();
@@ -158,6 +208,8 @@ void GameObject::set_parent(GameObject* parent) {
     if (transform.parent_) std::erase(transform.parent_->transform.children_, this);
     transform.parent_ = parent;
     if (parent) parent->transform.children_.push_back(this);
+    transform.moved();
+    refresh_active_in_hierarchy();
     const bool now_active = active_in_hierarchy();
     if (!scene_->lifecycle_live() || was_active == now_active) return;
     if (now_active)
@@ -174,10 +226,13 @@ GameObject* GameObject::find_child(std::string_view child_name) const {
     return nullptr;
 }
 
-void GameObject::attach(std::unique_ptr<Component> c) {
+void GameObject::attach(std::unique_ptr<Component> c, std::uint8_t roles) {
     c->object_ = this;
+    c->index_ = std::uint32_t(components_.size());
+    c->roles_ = roles;
     Component& ref = *c;
     components_.push_back(std::move(c));
+    scene_->listed(ref);
     // Added during play to an active object: it wakes at once, and starts before its first update.
     if (scene_->lifecycle_live() && active_in_hierarchy()) {
         ref.awoken_ = true;

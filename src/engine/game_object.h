@@ -16,10 +16,16 @@
 
 namespace engine {
 
+// Position, rotation and scale in the parent's space. The fields are written directly; the
+// matrices built from them are kept until a field of this object or of a parent changes.
 struct Transform {
     glm::vec3 local_position{0.0f};
     glm::quat local_rotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 local_scale{1.0f};
+
+    Transform() = default;
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
 
     GameObject* parent() const { return parent_; }
     const std::vector<GameObject*>& children() const { return children_; }
@@ -39,8 +45,26 @@ struct Transform {
 private:
     friend class GameObject;
     friend class Scene;
+    std::uint64_t refresh_local() const;  // the version of the local matrix
+    void moved() const;                   // its parent changed: a new version
+    void refresh_world() const;
+
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
+    // The fields the local matrix was built from, and a version from one counter shared by all
+    // transforms, renewed whenever they change; the world matrix and rotation remember the
+    // newest version along their parent chain.
+    struct Fields {
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 scale{1.0f};
+    };
+    mutable Fields built_;
+    mutable glm::mat4 local_{1.0f};
+    mutable glm::mat4 world_{1.0f};
+    mutable glm::quat world_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable std::uint64_t version_ = 0;  // 0: never built
+    mutable std::uint64_t world_version_ = 0;
 };
 
 class GameObject {
@@ -59,7 +83,7 @@ public:
     World& world() const;
 
     bool active_self() const { return active_; }
-    bool active_in_hierarchy() const;
+    bool active_in_hierarchy() const { return active_in_hierarchy_; }
     void set_active(bool active);
     bool destroyed() const { return destroy_pending_; }
 
@@ -71,7 +95,7 @@ public:
     T& add(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *c;
-        attach(std::move(c));
+        attach(std::move(c), component_roles<T>());
         return ref;
     }
     template <typename T>
@@ -98,13 +122,15 @@ public:
 private:
     friend class Scene;
     GameObject(Scene& scene, ObjectId id, std::string name);
-    void attach(std::unique_ptr<Component> c);
+    void attach(std::unique_ptr<Component> c, std::uint8_t roles);
+    void refresh_active_in_hierarchy();
     void hierarchy_activated();
     void hierarchy_deactivated();
 
     Scene* scene_;
     ObjectId id_;
     bool active_ = true;
+    bool active_in_hierarchy_ = true;  // active, and so is every parent
     bool destroy_pending_ = false;
     std::vector<std::unique_ptr<Component>> components_;
 };

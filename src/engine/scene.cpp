@@ -20,8 +20,36 @@ GameObject& Scene::create(std::string name, GameObject* parent) {
     if (parent) {
         o.transform.parent_ = parent;
         parent->transform.children_.push_back(&o);
+        o.active_in_hierarchy_ = parent->active_in_hierarchy_;
     }
     return o;
+}
+
+void Scene::ComponentList::insert(Component& c) {
+    // Nearly always the newest object's: at the end.
+    auto later = [](const Component* a, const Component* b) {
+        const ObjectId ia = a->object_->id(), ib = b->object_->id();
+        return ia < ib || (ia == ib && a->index_ < b->index_);
+    };
+    auto at = items.end();
+    if (!items.empty() && later(&c, items.back()))
+        at = std::upper_bound(items.begin(), items.end(), &c, later);
+    items.insert(at, &c);
+    ++changes;
+}
+
+void Scene::ComponentList::drop_destroyed() {
+    if (std::erase_if(items, [](const Component* c) { return c->object_->destroy_pending_; }))
+        ++changes;
+}
+
+void Scene::listed(Component& c) {
+    const std::uint8_t roles = c.roles_;
+    if (roles & role_update) updaters_.insert(c);
+    if (roles & role_gui) gui_.insert(c);
+    if (roles & role_camera) cameras_.insert(c);
+    if (roles & role_mesh) meshes_.insert(c);
+    if (roles & role_canvas) canvases_.insert(c);
 }
 
 GameObject& Scene::instantiate(const Prefab& prefab, glm::vec3 position, glm::quat rotation) {
@@ -79,29 +107,20 @@ void Scene::run_start(Component& c) {
 }
 
 void Scene::update_frame() {
-    // Objects made during this update get their first update next frame.
-    const std::size_t n = objects_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        GameObject& o = *objects_[i];
-        if (o.destroy_pending_ || !o.active_in_hierarchy()) continue;
-        for (std::size_t j = 0; j < o.components_.size(); ++j) {
-            Component& c = *o.components_[j];
-            if (!c.awoken_ || !c.is_active_and_enabled()) continue;
-            if (!c.started_) {
-                run_start(c);
-                if (!c.is_active_and_enabled()) continue;
-            }
-            c.update();
+    // Objects made during this update get their first update next frame. Components without
+    // start, update or late_update of their own are not visited: for them it changes nothing.
+    const ObjectId first_new = next_id_;
+    visit(updaters_, first_new, [this](Component& c) {
+        if (!c.awoken_ || !c.is_active_and_enabled()) return;
+        if (!c.started_) {
+            run_start(c);
+            if (!c.is_active_and_enabled()) return;
         }
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        GameObject& o = *objects_[i];
-        if (o.destroy_pending_ || !o.active_in_hierarchy()) continue;
-        for (std::size_t j = 0; j < o.components_.size(); ++j) {
-            Component& c = *o.components_[j];
-            if (c.started_ && c.is_active_and_enabled()) c.late_update();
-        }
-    }
+        c.update();
+    });
+    visit(updaters_, first_new, [](Component& c) {
+        if (c.started_ && c.is_active_and_enabled()) c.late_update();
+    });
 }
 
 void Scene::destroy(GameObject& object) {
@@ -135,6 +154,8 @@ void Scene::remove_destroyed() {
             if (GameObject* p = o->transform.parent_; p && !p->destroy_pending_)
                 std::erase(p->transform.children_, o);
         }
+        for (ComponentList* list : {&updaters_, &gui_, &cameras_, &meshes_, &canvases_})
+            list->drop_destroyed();
         std::erase_if(objects_,
                       [](const std::unique_ptr<GameObject>& o) { return o->destroy_pending_; });
     }

@@ -2,6 +2,8 @@
 // Everything in it ends when another scene is loaded.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,6 +56,20 @@ public:
     GameObject* find_any(std::string_view name) const;
 
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+
+    // Components of one role in creation order (by object, then on the object), active or not,
+    // kept as components are added and objects removed; a frame reads these, not every object.
+    const std::vector<Component*>& cameras() const { return cameras_.items; }
+    const std::vector<Component*>& mesh_renderers() const { return meshes_.items; }
+    const std::vector<Component*>& canvases() const { return canvases_.items; }
+    // Calls `fn` for each component with an on_gui of an active object, in creation order;
+    // components added meanwhile are visited when they come after the one being called.
+    template <typename Fn>
+    void for_each_gui(Fn&& fn) {
+        visit(gui_, 0, [&](Component& c) {
+            if (c.is_active_and_enabled()) fn(c);
+        });
+    }
     template <typename T>
     std::vector<T*> find_components() const {  // of active objects, enabled or not
         std::vector<T*> out;
@@ -73,6 +89,18 @@ public:
 
 private:
     friend class GameObject;
+    // Components kept in creation order; `changes` tells a visit in progress to find its place.
+    struct ComponentList {
+        std::vector<Component*> items;
+        std::uint64_t changes = 0;
+        void insert(Component& c);
+        void drop_destroyed();
+    };
+    void listed(Component& c);  // a component was added to one of this scene's objects
+    // Visits the list from its start, stopping before objects numbered `first_new` or later
+    // (0: none are left out).
+    template <typename Fn>
+    void visit(ComponentList& list, ObjectId first_new, Fn&& fn);
     void wake(GameObject& o);
     void run_start(Component& c);
     void destroy_now(GameObject& o);
@@ -83,9 +111,27 @@ private:
     Scheduler scheduler_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> pending_destroy_;
+    ComponentList updaters_, gui_, cameras_, meshes_, canvases_;
     ObjectId next_id_ = 1;
     bool live_ = false;  // begin() has run: new objects wake at once
     int suspend_ = 0;    // > 0 while a prefab is being built
 };
+
+template <typename Fn>
+void Scene::visit(ComponentList& list, ObjectId first_new, Fn&& fn) {
+    for (std::size_t i = 0; i < list.items.size();) {
+        Component& c = *list.items[i];
+        if (first_new != 0 && c.game_object().id() >= first_new) return;
+        const std::uint64_t changes = list.changes;
+        fn(c);
+        if (list.changes == changes) {
+            ++i;
+            continue;
+        }
+        // Something was added: carry on after `c` wherever it is now.
+        i = std::size_t(std::find(list.items.begin(), list.items.end(), &c) - list.items.begin()) +
+            1;
+    }
+}
 
 }  // namespace engine

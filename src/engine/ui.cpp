@@ -10,12 +10,23 @@
 
 namespace engine {
 
+namespace {
+// The UI element that `c` is, if it is one.
+UIElement* as_element(Component* c) {
+    return c->has_role(role_ui_element) ? static_cast<UIElement*>(c) : nullptr;
+}
+const UIElement* first_element(const GameObject& o) {
+    for (const auto& c : o.components())
+        if (const UIElement* e = as_element(c.get())) return e;
+    return nullptr;
+}
+}  // namespace
+
 // --- layout
 
 const UIElement& UIElement::layout() const {
-    for (const auto& c : game_object().components())
-        if (auto* e = dynamic_cast<const UIElement*>(c.get())) return *e;
-    return *this;
+    const UIElement* e = first_element(game_object());
+    return e ? *e : *this;
 }
 
 UIElement& UIElement::layout() {
@@ -48,7 +59,7 @@ Rect UIElement::rect() const {
     if (&layout() != this) return layout().rect();
     Rect parent{0, 0, 0, 0};
     const GameObject* p = game_object().transform.parent();
-    const UIElement* pe = p ? p->get<UIElement>() : nullptr;
+    const UIElement* pe = p ? first_element(*p) : nullptr;
     if (pe) {
         parent = pe->rect();
     } else {
@@ -67,13 +78,8 @@ Rect UIElement::rect() const {
 
 float UIElement::effective_alpha() const {
     float a = 1.0f;
-    for (const GameObject* o = &game_object(); o; o = o->transform.parent()) {
-        for (const auto& c : o->components())
-            if (auto* e = dynamic_cast<const UIElement*>(c.get())) {
-                a *= e->alpha;
-                break;
-            }
-    }
+    for (const GameObject* o = &game_object(); o; o = o->transform.parent())
+        if (const UIElement* e = first_element(*o)) a *= e->alpha;
     return a;
 }
 
@@ -129,7 +135,7 @@ void Button::click() {
 void Button::update() {
     Colour t = !interactable ? disabled_tint : (presses_ > 0 ? pressed_tint : normal_tint);
     for (const auto& c : game_object().components())
-        if (auto* e = dynamic_cast<UIElement*>(c.get())) e->tint = t;
+        if (UIElement* e = as_element(c.get())) e->tint = t;
 }
 
 void Button::on_pointer_down(const PointerEvent&) {
@@ -171,11 +177,10 @@ void UiSystem::canvases(std::vector<Canvas*>& all) const {
     for (Scene* s : {world_->scene(), &world_->overlay()}) {
         if (!s) continue;
         const std::size_t first = all.size();
-        for (const auto& o : s->objects()) {
-            if (!o->active_in_hierarchy() || o->destroyed()) continue;
-            for (const auto& c : o->components())
-                if (auto* cv = dynamic_cast<Canvas*>(c.get()); cv && cv->enabled())
-                    all.push_back(cv);
+        for (Component* c : s->canvases()) {
+            const GameObject& o = c->game_object();
+            if (o.active_in_hierarchy() && !o.destroyed() && c->enabled())
+                all.push_back(static_cast<Canvas*>(c));
         }
         small_stable_sort(all.begin() + std::ptrdiff_t(first), all.end(),
                           [](Canvas* a, Canvas* b) { return a->sort_order < b->sort_order; });
@@ -185,7 +190,7 @@ void UiSystem::canvases(std::vector<Canvas*>& all) const {
 void UiSystem::collect(GameObject& o, std::vector<UIElement*>& out) const {
     if (!o.active_self() || o.destroyed()) return;
     for (const auto& c : o.components())
-        if (auto* e = dynamic_cast<UIElement*>(c.get()); e && e->enabled()) out.push_back(e);
+        if (UIElement* e = as_element(c.get()); e && e->enabled()) out.push_back(e);
     for (GameObject* child : o.transform.children())
         collect(*child, out);
 }
@@ -223,8 +228,7 @@ namespace {
 UIElement* handler_for(UIElement* hit) {
     for (GameObject* o = &hit->game_object(); o; o = o->transform.parent())
         for (const auto& c : o->components())
-            if (auto* e = dynamic_cast<UIElement*>(c.get());
-                e && e->enabled() && e->handles_pointer())
+            if (UIElement* e = as_element(c.get()); e && e->enabled() && e->handles_pointer())
                 return e;
     return nullptr;
 }

@@ -164,45 +164,36 @@ bool World::open_url(const std::string& url) {
 
 void World::collect_draws(Scene& scene) {
     const glm::ivec2 screen = screen_size();
-    for (const auto& o : scene.objects()) {
-        if (!o->active_in_hierarchy()) continue;
-        for (const auto& c : o->components()) {
-            if (!c->enabled()) continue;
-            if (auto* cam = dynamic_cast<const Camera*>(c.get())) {
-                CameraDraw cd;
-                cd.view = cam->view_matrix();
-                cd.projection = cam->projection_matrix(screen);
-                cd.culling_mask = cam->culling_mask;
-                cd.viewport = cam->viewport;
-                cd.clear_colour = cam->clear_colour;
-                cd.clear_colour_buffer = cam->clear_colour_buffer;
-                cd.depth = cam->depth;
-                draw_.cameras.push_back(cd);
-            } else if (auto* mr = dynamic_cast<const MeshRenderer*>(c.get())) {
-                MeshDraw md;
-                md.mesh = mr->mesh;
-                md.model = o->transform.world_matrix();
-                md.colour = mr->colour;
-                md.texture = mr->texture;
-                md.uv_scale = mr->uv_scale;
-                md.layer_bit = layer_bit(o->layer);
-                md.unlit = mr->unlit;
-                md.static_geometry = mr->static_geometry;
-                draw_.meshes.push_back(md);
-            }
-        }
+    for (const Component* c : scene.cameras()) {
+        if (!c->enabled() || !c->game_object().active_in_hierarchy()) continue;
+        const auto* cam = static_cast<const Camera*>(c);
+        CameraDraw& cd = draw_.cameras.emplace_back();
+        cd.view = cam->view_matrix();
+        cd.projection = cam->projection_matrix(screen);
+        cd.culling_mask = cam->culling_mask;
+        cd.viewport = cam->viewport;
+        cd.clear_colour = cam->clear_colour;
+        cd.clear_colour_buffer = cam->clear_colour_buffer;
+        cd.depth = cam->depth;
+    }
+    for (const Component* c : scene.mesh_renderers()) {
+        const GameObject& o = c->game_object();
+        if (!c->enabled() || !o.active_in_hierarchy()) continue;
+        const auto* mr = static_cast<const MeshRenderer*>(c);
+        MeshDraw& md = draw_.meshes.emplace_back();
+        md.mesh = mr->mesh;
+        md.model = o.transform.world_matrix();
+        md.colour = mr->colour;
+        md.texture = mr->texture;
+        md.uv_scale = mr->uv_scale;
+        md.layer_bit = layer_bit(o.layer);
+        md.unlit = mr->unlit;
+        md.static_geometry = mr->static_geometry;
     }
 }
 
 void World::run_on_gui(Scene& scene, Gui& gui) {
-    for (std::size_t i = 0; i < scene.objects().size(); ++i) {
-        GameObject& o = *scene.objects()[i];
-        if (!o.active_in_hierarchy() || o.destroyed()) continue;
-        for (std::size_t j = 0; j < o.components().size(); ++j) {
-            Component& c = *o.components()[j];
-            if (c.is_active_and_enabled()) c.on_gui(gui);
-        }
-    }
+    scene.for_each_gui([&gui](Component& c) { c.on_gui(gui); });
 }
 
 void World::draw() {

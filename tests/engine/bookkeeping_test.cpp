@@ -1,0 +1,194 @@
+// What the scene keeps between frames: the components a frame visits, the matrices of objects
+// and whether an object is active under its parents, against changes made in the middle of a frame.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/gui.h"
+#include "engine/render.h"
+#include "engine/scene.h"
+#include "engine/ui.h"
+#include "support/test_world.h"
+
+using namespace engine;
+using testing_support::TestWorld;
+
+namespace {
+
+std::vector<std::string> g_calls;
+
+class Ticker : public Component {
+public:
+    explicit Ticker(std::string tag) : tag_(std::move(tag)) {}
+    void update() override {
+        g_calls.push_back(tag_);
+        if (on_update) on_update();
+    }
+    std::function<void()> on_update;
+
+private:
+    std::string tag_;
+};
+
+// Its update is out of the scene's sight; it must be called all the same.
+class HiddenHook : public Component {
+    void update() override { g_calls.push_back("hidden"); }
+};
+
+class Label : public Component {
+    void on_gui(Gui& gui) override { gui.label({0, 0, 100, 20}, "score"); }
+};
+
+class BookkeepingTest : public ::testing::Test {
+protected:
+    void SetUp() override { g_calls.clear(); }
+    std::vector<std::string> frame() {
+        g_calls.clear();
+        t.step();
+        return g_calls;
+    }
+    std::size_t meshes_drawn() const { return t.world.last_draw().meshes.size(); }
+    TestWorld t;
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(BookkeepingTest, ChangesDuringAnUpdateReachTheRestOfThatFrameAsAScanWould) {
+    Ticker* early = nullptr;
+    Ticker* late = nullptr;
+    t.load("S", [&](Scene& s) {
+        early = &s.create("Early").add<Ticker>("early");
+        auto& boss = s.create("Boss").add<Ticker>("boss");
+        late = &s.create("Late").add<Ticker>("late");
+        s.create("Victim").add<Ticker>("victim");
+        s.create("Hidden").add<HiddenHook>();
+        boss.on_update = [&boss, &s] {
+            GameObject& me = boss.game_object();
+            if (me.components().size() == 1) {
+                // Added to this object: runs this frame, after the current one.
+                me.add<Ticker>("boss-added");
+                // Added to an object already passed: waits for the next frame.
+                s.find("Early")->add<Ticker>("early-added");
+                s.find("Late")->get<Ticker>()->set_enabled(false);
+                s.destroy(*s.find("Victim"));
+                s.create("New").add<Ticker>("new");  // its first update is next frame
+            }
+        };
+    });
+    EXPECT_EQ(frame(), (Calls{"early", "boss", "boss-added", "hidden"}));
+    EXPECT_EQ(frame(), (Calls{"early", "early-added", "boss", "boss-added", "hidden", "new"}));
+    late->set_enabled(true);
+    early->game_object().set_active(false);
+    EXPECT_EQ(frame(), (Calls{"boss", "boss-added", "late", "hidden", "new"}));
+    EXPECT_EQ(t.scene().find_any("Victim"), nullptr);
+}
+
+TEST_F(BookkeepingTest, DrawListsFollowEnablingActivationReparentingAndDestroy) {
+    GameObject* room = nullptr;
+    GameObject* crate = nullptr;
+    MeshRenderer* lamp = nullptr;
+    t.load("S", [&](Scene& s) {
+        s.create("Camera").add<Camera>();
+        room = &s.create("Room");
+        crate = &s.create("Crate", room);
+        crate->add<MeshRenderer>();
+        s.create("Lid", crate).add<MeshRenderer>();
+        lamp = &s.create("Lamp").add<MeshRenderer>();
+    });
+    t.step();
+    EXPECT_EQ(meshes_drawn(), 3u);
+    EXPECT_EQ(t.world.last_draw().cameras.size(), 1u);
+
+    room->set_active(false);  // hides the crate and its lid with it
+    t.step();
+    EXPECT_EQ(meshes_drawn(), 1u);
+    EXPECT_EQ(t.scene().find("Lid"), nullptr);
+
+    crate->set_parent(nullptr);  // out from under the hidden room: shown again
+    t.step();
+    EXPECT_EQ(meshes_drawn(), 3u);
+    EXPECT_NE(t.scene().find("Lid"), nullptr);
+
+    crate->set_parent(room);
+    lamp->set_enabled(false);
+    room->set_active(true);
+    t.scene().find("Camera")->get<Camera>()->set_enabled(false);
+    t.step();
+    EXPECT_EQ(meshes_drawn(), 2u);
+    EXPECT_TRUE(t.world.last_draw().cameras.empty());
+
+    t.scene().destroy(*crate);  // with the lid
+    t.step();
+    EXPECT_EQ(meshes_drawn(), 0u);
+    lamp->set_enabled(true);
+    t.step();
+    EXPECT_EQ(meshes_drawn(), 1u);
+}
+
+TEST_F(BookkeepingTest, WorldMatricesFollowFieldWritesUpTheChainAndNewParents) {
+    GameObject *base = nullptr, *arm = nullptr, *hand = nullptr, *other = nullptr;
+    t.load("S", [&](Scene& s) {
+        base = &s.create("Base");
+        arm = &s.create("Arm", base);
+        hand = &s.create("Hand", arm);
+        other = &s.create("Other");
+        hand->add<MeshRenderer>();
+    });
+    arm->transform.local_position = {0, 1, 0};
+    hand->transform.local_position = {0, 0, -1};
+    EXPECT_EQ(hand->transform.position(), glm::vec3(0, 1, -1));
+
+    base->transform.local_position = {10, 0, 0};  // two levels up
+    EXPECT_EQ(hand->transform.position(), glm::vec3(10, 1, -1));
+    base->transform.local_rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
+    EXPECT_NEAR(hand->transform.forward().x, -1.0f, 1e-6f);
+    EXPECT_NEAR(glm::distance(hand->transform.position(), glm::vec3(9, 1, 0)), 0.0f, 1e-5f);
+
+    // Other sits where Arm sat, unrotated, its matrix built before the move; the hand's own
+    // fields changed last. The same fields under a new parent are still a new place.
+    other->transform.local_position = {0, 1, 0};
+    EXPECT_EQ(other->transform.position(), glm::vec3(0, 1, 0));
+    hand->transform.local_position = {0, 0, -2};
+    EXPECT_NEAR(glm::distance(hand->transform.position(), glm::vec3(8, 1, 0)), 0.0f, 1e-5f);
+    hand->set_parent(other);
+    EXPECT_EQ(hand->transform.position(), glm::vec3(0, 1, -2));
+    EXPECT_EQ(hand->transform.forward(), glm::vec3(0, 0, -1));
+    t.step();
+    EXPECT_EQ(t.world.last_draw().meshes.at(0).model,
+              glm::translate(glm::mat4(1.0f), glm::vec3(0, 1, -2)));
+
+    other->transform.local_scale = {2, 2, 2};
+    t.step();
+    EXPECT_EQ(glm::vec3(t.world.last_draw().meshes.at(0).model[3]), glm::vec3(0, 1, -4));
+}
+
+TEST_F(BookkeepingTest, UiUnderAnInactiveParentTakesNoTouchesAndDrawsNothing) {
+    GameObject* screen = nullptr;
+    t.load("S", [&](Scene& s) {
+        screen = &s.create("Screen");
+        GameObject& ui = s.create("Canvas", screen);
+        ui.add<Canvas>();
+        s.create("Play", &ui).add<Button>().place(Anchor::centre, {0, 0}, {200, 80});
+        s.create("Back", &ui).add<Image>().place(Anchor::top_left, {10, 10}, {50, 50});
+        s.create("Score", screen).add<Label>();
+    });
+    t.step();
+    // The back image and the score label; the button has no picture of its own.
+    EXPECT_EQ(t.world.last_draw().screen.size(), 2u);
+    ASSERT_NE(t.world.ui().find_element("Play"), nullptr);
+
+    screen->set_active(false);
+    t.step();
+    EXPECT_TRUE(t.world.last_draw().screen.empty());
+    EXPECT_EQ(t.world.ui().find_element("Play"), nullptr);
+    EXPECT_FALSE(t.tap("Play"));
+
+    screen->set_active(true);
+    t.scene().find("Canvas")->get<Canvas>()->set_enabled(false);
+    EXPECT_EQ(t.world.ui().find_element("Play"), nullptr);
+}
+
+}  // namespace
