@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -64,6 +65,32 @@ struct ScreenDraw {
     float font_px = 24.0f;
     TextAlign align = TextAlign::centre;
     bool bold = false;
+};
+
+// The strings of one frame's texts, handed to the next frame's: once a HUD has been drawn, its
+// texts longer than a string holds in place cost no allocation.
+class TextBuffers {
+public:
+    // Keeps the strings of `screen` before it is cleared.
+    void reclaim(std::vector<ScreenDraw>& screen) {
+        for (auto it = screen.rbegin(); it != screen.rend() && spare_.size() < kMostKept; ++it)
+            if (it->text.capacity() > std::string().capacity())
+                spare_.push_back(std::move(it->text));
+    }
+    // `text` in a kept string where there is one.
+    std::string take(std::string_view text) {
+        std::string s;
+        if (!spare_.empty()) {
+            s = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        s.assign(text);
+        return s;
+    }
+
+private:
+    static constexpr std::size_t kMostKept = 256;
+    std::vector<std::string> spare_;
 };
 
 struct DirectionalLight {

@@ -19,7 +19,7 @@ void Gui::draw_texture(Rect r, TextureId texture, Colour colour) {
 
 void Gui::label(Rect r, std::string_view text, float font_px, Colour colour, TextAlign align) {
     ScreenDraw& d = push(ScreenDraw::Kind::text, r);
-    d.text = std::string(text);
+    d.text = texts_ ? texts_->take(text) : std::string(text);
     d.font_px = font_px;
     d.colour = colour;
     d.align = align;

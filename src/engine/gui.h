@@ -12,8 +12,9 @@ namespace engine {
 
 class Gui {
 public:
-    Gui(std::vector<ScreenDraw>& out, const Input& input, glm::ivec2 screen)
-        : out_(&out), input_(&input), screen_(screen) {}
+    Gui(std::vector<ScreenDraw>& out, const Input& input, glm::ivec2 screen,
+        TextBuffers* texts = nullptr)
+        : out_(&out), input_(&input), screen_(screen), texts_(texts) {}
 
     glm::ivec2 screen_size() const { return screen_; }
     void draw_texture(Rect r, TextureId texture, Colour colour = Colour(1.0f));
@@ -30,6 +31,7 @@ private:
     std::vector<ScreenDraw>* out_;
     const Input* input_;
     glm::ivec2 screen_;
+    TextBuffers* texts_;
     float rotation_ = 0.0f;
     glm::vec2 pivot_{0.0f};
 };

@@ -115,7 +115,7 @@ void Text::draw(std::vector<ScreenDraw>& out, float scale) const {
     d.rect = rect().scaled(scale);
     d.colour = colour * tint;
     d.colour.a *= effective_alpha();
-    d.text = text;
+    d.text = world().draw_texts().take(text);
     d.font_px = font_size * scale;
     d.align = align;
     d.bold = bold;

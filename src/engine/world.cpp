@@ -197,6 +197,7 @@ void World::run_on_gui(Scene& scene, Gui& gui) {
 }
 
 void World::draw() {
+    draw_texts_.reclaim(draw_.screen);
     draw_.clear();
     draw_.screen_size = screen_size();
     draw_.light = scene_ ? scene_->light : DirectionalLight{};
@@ -205,7 +206,7 @@ void World::draw() {
     small_stable_sort(draw_.cameras.begin(), draw_.cameras.end(),
                       [](const CameraDraw& a, const CameraDraw& b) { return a.depth < b.depth; });
     ui_.draw(draw_.screen);
-    Gui gui(draw_.screen, input_, screen_size());
+    Gui gui(draw_.screen, input_, screen_size(), &draw_texts_);
     if (scene_) run_on_gui(*scene_, gui);
     run_on_gui(*overlay_, gui);
     if (Renderer* r = platform_->renderer()) {

@@ -95,6 +95,7 @@ public:
     float dp_to_canvas(float dp) const;
 
     const FrameDraw& last_draw() const { return draw_; }
+    TextBuffers& draw_texts() { return draw_texts_; }  // for the texts of the frame being drawn
     // Runs after a frame is drawn and before it is shown (screenshots read it here).
     std::function<void(Renderer&)> on_drawn;
     bool open_url(const std::string& url);
@@ -123,6 +124,7 @@ private:
     std::uint64_t scene_loads_ = 0;
     std::unique_ptr<InputScriptPlayer> script_;
     FrameDraw draw_;
+    TextBuffers draw_texts_;
     bool quit_ = false;
     std::mutex posted_mutex_;
     std::vector<std::function<void()>> posted_;
