@@ -21,23 +21,14 @@ std::uint64_t next_version() {
     return g_transform_versions.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-// Bit for bit: a matrix is reused only for the very same fields (a -0 is not a +0).
-template <typename T>
-bool same_bits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
 }  // namespace
 
-std::uint64_t Transform::refresh_local() const {
-    if (version_ != 0 && same_bits(built_.position, local_position) &&
-        same_bits(built_.rotation, local_rotation) && same_bits(built_.scale, local_scale))
-        return version_;
+void Transform::rebuild_local() const {
     built_ = {local_position, local_rotation, local_scale};
     glm::mat4 m = glm::translate(glm::mat4(1.0f), local_position);
     m *= glm::mat4_cast(local_rotation);
     local_ = glm::scale(m, local_scale);
     version_ = next_version();
-    return version_;
 }
 
 void Transform::moved() const {
@@ -55,13 +46,9 @@ void Transform::refresh_world() const {
     world_version_ = newest;
     // Composed child-first, as it always was, so positions come out to the same bits.
     glm::mat4 m = local_;
-    glm::quat q = local_rotation;
-    for (const GameObject* p = parent_; p; p = p->transform.parent_) {
+    for (const GameObject* p = parent_; p; p = p->transform.parent_)
         m = p->transform.local_ * m;
-        q = p->transform.local_rotation * q;
-    }
     world_ = m;
-    world_rotation_ = q;
 }
 
 glm::mat4 Transform::local_matrix() const {
@@ -75,11 +62,20 @@ glm::mat4 Transform::world_matrix() const {
 }
 
 glm::vec3 Transform::position() const {
-    return glm::vec3(world_matrix()[3]);
+    refresh_world();
+    return glm::vec3(world_[3]);
 }
 
 glm::quat Transform::rotation() const {
     refresh_world();
+    if (rotation_version_ != world_version_) {
+        // The fields the world matrix was just checked against.
+        glm::quat q = local_rotation;
+        for (const GameObject* p = parent_; p; p = p->transform.parent_)
+            q = p->transform.local_rotation * q;
+        world_rotation_ = q;
+        rotation_version_ = world_version_;
+    }
     return world_rotation_;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,9 +46,20 @@ struct Transform {
 private:
     friend class GameObject;
     friend class Scene;
-    std::uint64_t refresh_local() const;  // the version of the local matrix
-    void moved() const;                   // its parent changed: a new version
+    // The version of the local matrix; rebuilt only when a field differs, bit for bit.
+    std::uint64_t refresh_local() const {
+        if (version_ == 0 || !same_bits(built_.position, local_position) ||
+            !same_bits(built_.rotation, local_rotation) || !same_bits(built_.scale, local_scale))
+            rebuild_local();
+        return version_;
+    }
+    void rebuild_local() const;
+    void moved() const;  // its parent changed: a new version
     void refresh_world() const;
+    template <typename T>
+    static bool same_bits(const T& a, const T& b) {
+        return std::memcmp(&a, &b, sizeof(T)) == 0;  // a -0 is not a +0
+    }
 
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
@@ -65,6 +77,7 @@ private:
     mutable glm::quat world_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
     mutable std::uint64_t version_ = 0;  // 0: never built
     mutable std::uint64_t world_version_ = 0;
+    mutable std::uint64_t rotation_version_ = 0;
 };
 
 class GameObject {
