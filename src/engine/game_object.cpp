@@ -51,6 +51,22 @@ void Transform::refresh_world() const {
     world_ = m;
 }
 
+const glm::mat4& Transform::draw_matrix(std::uint64_t pass) const {
+    if (draw_pass_ == pass) return draw_;
+    draw_pass_ = pass;
+    std::uint64_t newest = refresh_local();
+    const Transform* parent = parent_ ? &parent_->transform : nullptr;
+    if (parent) {
+        parent->draw_matrix(pass);
+        newest = std::max(newest, parent->draw_version_);
+    }
+    if (newest != draw_version_) {
+        draw_version_ = newest;
+        draw_ = parent ? parent->draw_ * local_ : local_;
+    }
+    return draw_;
+}
+
 glm::mat4 Transform::local_matrix() const {
     refresh_local();
     return local_;

@@ -46,6 +46,11 @@ struct Transform {
 private:
     friend class GameObject;
     friend class Scene;
+    friend class World;
+    // The matrix a draw list uses: composed parent-first, so the parts of a moving figure reuse
+    // their parent's instead of each walking the chain (the same place to the last bit or so).
+    // Within one `pass` nothing moves: each transform is checked once.
+    const glm::mat4& draw_matrix(std::uint64_t pass) const;
     // The version of the local matrix; rebuilt only when a field differs, bit for bit.
     std::uint64_t refresh_local() const {
         if (version_ == 0 || !same_bits(built_.position, local_position) ||
@@ -78,6 +83,9 @@ private:
     mutable std::uint64_t version_ = 0;  // 0: never built
     mutable std::uint64_t world_version_ = 0;
     mutable std::uint64_t rotation_version_ = 0;
+    mutable glm::mat4 draw_{1.0f};
+    mutable std::uint64_t draw_version_ = 0;
+    mutable std::uint64_t draw_pass_ = 0;
 };
 
 class GameObject {

@@ -164,6 +164,7 @@ bool World::open_url(const std::string& url) {
 
 void World::collect_draws(Scene& scene) {
     const glm::ivec2 screen = screen_size();
+    ++draw_passes_;
     for (const Component* c : scene.cameras()) {
         if (!c->enabled() || !c->game_object().active_in_hierarchy()) continue;
         const auto* cam = static_cast<const Camera*>(c);
@@ -182,7 +183,7 @@ void World::collect_draws(Scene& scene) {
         const auto* mr = static_cast<const MeshRenderer*>(c);
         MeshDraw& md = draw_.meshes.emplace_back();
         md.mesh = mr->mesh;
-        md.model = o.transform.world_matrix();
+        md.model = o.transform.draw_matrix(draw_passes_);
         md.colour = mr->colour;
         md.texture = mr->texture;
         md.uv_scale = mr->uv_scale;

@@ -125,6 +125,7 @@ private:
     std::unique_ptr<InputScriptPlayer> script_;
     FrameDraw draw_;
     TextBuffers draw_texts_;
+    std::uint64_t draw_passes_ = 0;
     bool quit_ = false;
     std::mutex posted_mutex_;
     std::vector<std::function<void()>> posted_;

@@ -153,6 +153,10 @@ TEST_F(BookkeepingTest, WorldMatricesFollowFieldWritesUpTheChainAndNewParents) {
     EXPECT_EQ(other->transform.position(), glm::vec3(0, 1, 0));
     hand->transform.local_position = {0, 0, -2};
     EXPECT_NEAR(glm::distance(hand->transform.position(), glm::vec3(8, 1, 0)), 0.0f, 1e-5f);
+    t.step();  // the draw list has the hand under the base too
+    EXPECT_NEAR(
+        glm::distance(glm::vec3(t.world.last_draw().meshes.at(0).model[3]), glm::vec3(8, 1, 0)),
+        0.0f, 1e-5f);
     hand->set_parent(other);
     EXPECT_EQ(hand->transform.position(), glm::vec3(0, 1, -2));
     EXPECT_EQ(hand->transform.forward(), glm::vec3(0, 0, -1));
