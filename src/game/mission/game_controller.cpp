@@ -1,5 +1,7 @@
 #include "game/mission/game_controller.h"
 
+#include <utility>
+
 #include "engine/log.h"
 #include "engine/scene.h"
 #include "engine/world.h"
@@ -205,34 +207,28 @@ void Game_Controller::BtnController(const std::string& btnName) {
             world().load_scene(Level_Selection::loadedLevelName);
         } else if (btnName == names::Menu) {
             ButtonClick();
-            set_time_scale(1.0f);
-            start_sequence(MainMenuDelayLoading());
+            leave(MainMenuDelayLoading());
         }
     }
     if (shown(GameOverPanel)) {
         if (btnName == names::Restart) {
             ButtonClick();
-            set_time_scale(1.0f);
-            start_sequence(RetryDelayLoading());
+            leave(RetryDelayLoading());
         } else if (btnName == names::Menu) {
             ButtonClick();
-            set_time_scale(1.0f);
-            start_sequence(MainMenuDelayLoading());
+            leave(MainMenuDelayLoading());
         }
     }
     if (shown(MissionCompletePanel)) {
         if (btnName == names::Next) {
             ButtonClick();
-            set_time_scale(1.0f);
-            start_sequence(NextDelayLoading());
+            leave(NextDelayLoading());
         } else if (btnName == names::Restart) {
             ButtonClick();
-            set_time_scale(1.0f);
-            start_sequence(RetryDelayLoading());
+            leave(RetryDelayLoading());
         } else if (btnName == names::Menu) {
             ButtonClick();
-            set_time_scale(1.0f);
-            start_sequence(MainMenuDelayLoading());
+            leave(MainMenuDelayLoading());
         } else if (btnName == names::DoubleCoins) {
             adRewardCoins = true;
             adRewardHealth = adRewardTime = false;
@@ -306,7 +302,7 @@ engine::Sequence Game_Controller::MissionCompleteDialogueApear() {
     show(MissionCompletePanel, true);
     show(MissionSummaryPanel, true);
     co_await engine::wait_seconds(0.5);
-    set_time_scale(0.0f);
+    freeze_on_panel();
 }
 
 engine::Sequence Game_Controller::MissionFailDialogueApear() {
@@ -331,7 +327,7 @@ engine::Sequence Game_Controller::MissionFailDialogueApear() {
     show(GameOverPanel, true);
     show(MissionSummaryPanel, true);
     co_await engine::wait_seconds(0.5);
-    set_time_scale(0.0f);
+    freeze_on_panel();
 }
 
 // --- kill-point popups
@@ -385,6 +381,18 @@ engine::Sequence Game_Controller::EnemyBossKillPoints() {
 }
 
 // --- delayed scene changes
+
+// A button pressed in the half second before the panel's freeze has set time scale 1 already:
+// once a loading has started the freeze would stop its waits for good, so it does not fall.
+void Game_Controller::freeze_on_panel() {
+    if (!leaving_) set_time_scale(0.0f);
+}
+
+void Game_Controller::leave(engine::Sequence loading) {
+    leaving_ = true;
+    set_time_scale(1.0f);
+    start_sequence(std::move(loading));
+}
 
 engine::Sequence Game_Controller::NextDelayLoading() {
     show(loadingPanel, true);

@@ -122,9 +122,12 @@ private:
     void check_screens() const;
     void show_bonuses();
     void set_time_scale(float scale);
+    void freeze_on_panel();                // the outcome panel's freeze, unless leaving
+    void leave(engine::Sequence loading);  // a delayed scene change from a panel's button
 
     kit::PlayerHealth* playerHealth_ = nullptr;
-    bool bound_ = false;  // bind has been called
+    bool bound_ = false;    // bind has been called
+    bool leaving_ = false;  // a delayed scene change has started
 };
 
 }  // namespace game

@@ -269,6 +269,93 @@ TEST(MissionButtons, OutcomeButtonsLeaveAfterTheLoadingPanel) {
     }
 }
 
+// Steps frames until `done` holds or `deadline` seconds have passed; the seconds it took, or a
+// negative figure when the deadline passed first.
+template <class Done>
+double seconds_until(MissionFixture& m, Done done, double deadline) {
+    const double frame = m.t.platform.frame_seconds();
+    for (double t = 0; t < deadline; t += frame) {
+        if (done()) return t;
+        m.t.step();
+    }
+    return done() ? deadline : -1.0;
+}
+
+// The panel's freeze falls half a second after it shows. A press before it, on it or after it,
+// and a press on the failed panel while the completion still runs behind it, all leave the
+// panel after the usual loading, into a scene that is not frozen.
+TEST(MissionButtons, OutcomeButtonsLeaveWhateverTheMomentOfThePress) {
+    struct Case {
+        const char* cause;  // "win", "fail", or "both" (dying on the last kill: failed panel first)
+        const char* panel;
+        const char* button;
+        double seconds;
+        const char* scene;
+        int select_level;
+    };
+    const Case cases[] = {
+        {"win", "LevelCompleted", "Next", 2.5, "My_Level_Objective", 5},
+        {"win", "LevelCompleted", "Restart", 2.5, "My_Scene_Dust", 4},
+        {"win", "LevelCompleted", "Menu", 3.0, "MainMenu", 4},
+        {"fail", "LevelFailed", "Restart", 2.5, "My_Scene_Dust", 4},
+        {"fail", "LevelFailed", "Menu", 3.0, "MainMenu", 4},
+        {"both", "LevelFailed", "Restart", 2.5, "My_Scene_Dust", 4},
+        {"both", "LevelFailed", "Menu", 3.0, "MainMenu", 4},
+    };
+    const double frame = 1.0 / 60;
+    // After the panel shows; the tap itself takes two frames, its release is the press.
+    const double moments[] = {0.0, 0.25, 0.5 - 2 * frame, 0.5 - frame, 0.5, 0.5 + frame, 1.5};
+    for (const Case& c : cases) {
+        for (double moment : moments) {
+            SCOPED_TRACE(std::string(c.cause) + " " + c.button + " at " + std::to_string(moment));
+            MissionFixture m({.level = 4, .enemies = 1});
+            for (const char* name : {"My_Level_Objective", "MainMenu"})
+                m.t.world.register_scene(name, [](engine::Scene&) {});
+            m.load();
+            const std::string cause = c.cause;
+            if (cause != "fail") m.kill();
+            if (cause != "win") m.player().hit_points = 0;
+            ASSERT_GE(seconds_until(
+                          m, [&] { return m.shown(c.panel); }, 6.0),
+                      0.0);
+            m.t.step_seconds(moment);
+            const auto loads = m.t.world.scene_loads();
+            ASSERT_TRUE(m.t.tap(c.button));
+            const double took = seconds_until(
+                m, [&] { return m.t.world.scene_loads() != loads; }, 10.0);
+            if (took < 0.0) {
+                ADD_FAILURE() << "still on the loading panel";
+                continue;
+            }
+            EXPECT_NEAR(took + frame, c.seconds, 1.5 * frame);
+            EXPECT_EQ(m.t.world.scene_name(), c.scene);
+            EXPECT_EQ(get(m.prefs(), keys::SelectLevel), c.select_level);
+            EXPECT_EQ(m.time_scale(), 1.0f);
+        }
+    }
+}
+
+// "Menu" on the pause panel in the seconds after an outcome is decided lets the outcome go on
+// behind the loading; its freeze must not stop the loading either.
+TEST(MissionButtons, MenuFromPauseAfterTheOutcomeIsDecidedLeaves) {
+    for (double moment : {0.5, 2.0, 2.8}) {
+        SCOPED_TRACE(moment);
+        MissionFixture m({.level = 4, .enemies = 1});
+        m.t.world.register_scene("MainMenu", [](engine::Scene&) {});
+        m.load();
+        ASSERT_TRUE(m.t.tap("Start"));
+        m.kill();
+        m.t.step();
+        m.t.step_seconds(moment);
+        ASSERT_TRUE(m.t.tap("Pause"));
+        ASSERT_TRUE(m.t.tap("Menu"));
+        EXPECT_GE(seconds_until(
+                      m, [&] { return m.t.world.scene_name() == "MainMenu"; }, 10.0),
+                  0.0);
+        EXPECT_EQ(m.time_scale(), 1.0f);
+    }
+}
+
 TEST(MissionButtons, HealthPackAddsFiftyHitPointsAndHalfABar) {
     MissionFixture m;
     m.load();
