@@ -11,7 +11,7 @@ zb_packages=(
   libglm-dev libsqlite3-dev sqlite3 nlohmann-json3-dev libfmt-dev zlib1g-dev
   librecast-dev libcpp-httplib-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool
+  xvfb xauth xdotool python3
 )
 
 zb_install_deps() {
