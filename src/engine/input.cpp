@@ -7,9 +7,9 @@ namespace engine {
 
 namespace {
 constexpr std::array<std::string_view, int(Key::count)> kKeyNames = {
-    "back", "home", "enter", "space", "tab",   "shift", "ctrl", "w", "a",
-    "s",    "d",    "c",     "e",     "f",     "g",     "q",    "r", "x",
-    "z",    "up",   "down",  "left",  "right", "1",     "2",    "3"};
+    "back",  "home", "enter", "space", "tab", "shift", "ctrl", "w", "a",  "s",    "d",
+    "c",     "e",    "f",     "g",     "q",   "r",     "x",    "z", "up", "down", "left",
+    "right", "1",    "2",     "3",     "4",   "5",     "6",    "7", "8",  "9"};
 }
 
 std::string_view key_name(Key key) {

@@ -50,6 +50,12 @@ enum class Key : std::uint8_t {
     n1,
     n2,
     n3,
+    n4,
+    n5,
+    n6,
+    n7,
+    n8,
+    n9,
     count
 };
 

@@ -44,6 +44,7 @@ public:
     int add_box(const Box& b);                               // returns its index
     void move_box(int index, glm::vec3 min, glm::vec3 max);  // moving characters
     void set_box_enabled(int index, bool enabled);
+    bool box_enabled(int index) const { return enabled_[std::size_t(index)]; }
     const std::vector<Box>& boxes() const { return boxes_; }
     void clear();
 

@@ -1,5 +1,7 @@
 #include "kit/fps_controller.h"
 
+#include <algorithm>
+
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/game_object.h"
@@ -39,6 +41,7 @@ void FpsController::teleport(glm::vec3 feet, float yaw_degrees) {
     state_.velocity = glm::vec3(0.0f);
     state_.yaw = yaw_degrees;
     state_.pitch = 0.0f;
+    kick_ = 0.0f;
     state_.grounded = false;
     apply();
 }
@@ -49,10 +52,15 @@ void FpsController::update() {
     PlayerCommand none;
     const PlayerCommand& cmd = input ? input->command() : none;
     state_ = step_movement(state_, cmd, settings, collision ? *collision : empty_, dt);
+    kick_ = std::max(0.0f, kick_ - kick_ * std::min(1.0f, kick_recovery * dt) - 0.5f * dt);
     if (view_)
         view_->set_motion(
             state_.grounded ? glm::length(glm::vec2(state_.velocity.x, state_.velocity.z)) : 0.0f);
     apply();
+}
+
+void FpsController::kick(float degrees) {
+    kick_ = std::min(max_kick, kick_ + std::max(0.0f, degrees));
 }
 
 void FpsController::apply() {
@@ -61,7 +69,7 @@ void FpsController::apply() {
     if (eye) {
         eye->transform.local_position = {0.0f, state_.eye, 0.0f};
         eye->transform.local_rotation =
-            glm::angleAxis(glm::radians(state_.pitch), glm::vec3(1, 0, 0));
+            glm::angleAxis(glm::radians(state_.pitch + kick_), glm::vec3(1, 0, 0));
     }
     place_box();
 }

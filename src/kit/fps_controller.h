@@ -27,6 +27,12 @@ public:
     // Places the player (a spawn point, a respawn): feet, heading, level view.
     void teleport(glm::vec3 feet, float yaw_degrees = 0.0f);
     int hit_box() const { return box_; }
+    // A shot's kick: the view tips up by `degrees` and settles back by itself over a few tenths
+    // of a second. Shots fired meanwhile go where the view points, so held fire climbs.
+    void kick(float degrees);
+    float kick_pitch() const { return kick_; }
+    float max_kick = 8.0f;       // degrees the kicks add up to at most
+    float kick_recovery = 7.0f;  // share of the kick settled a second
 
     void start() override;
     void update() override;
@@ -39,6 +45,7 @@ private:
 
     MoveState state_;
     int box_ = -1;
+    float kick_ = 0.0f;
     bool started_ = false;
     ViewModel* view_ = nullptr;
     CollisionWorld empty_;  // stands in when the scene has no level: the player just falls

@@ -6,6 +6,7 @@
 #include "engine/game_object.h"
 #include "engine/render.h"
 #include "engine/scene.h"
+#include "kit/aim_assist.h"
 #include "kit/fps_controller.h"
 #include "kit/level_collision.h"
 #include "kit/pickup.h"
@@ -15,6 +16,7 @@
 #include "kit/readouts.h"
 #include "kit/touch_controls.h"
 #include "kit/view_model.h"
+#include "kit/weapon_readout.h"
 #include "kit/weapons.h"
 
 namespace kit {
@@ -32,6 +34,7 @@ engine::GameObject& build_player(engine::Scene& s, glm::vec3 position,
     auto& input = player.add<PlayerInput>();
     auto& controller = player.add<FpsController>();
     player.add<WeaponList>();
+    input.aim_assist = &player.add<AimAssist>();
     player.add<PickupCollector>();
     auto& health_readout = player.add<HealthReadout>();
     auto& ammo_readout = player.add<AmmoReadout>();
@@ -46,6 +49,7 @@ engine::GameObject& build_player(engine::Scene& s, glm::vec3 position,
     weapon_view.add<ViewModel>();
 
     if (options.hud) {
+        player.add<WeaponReadout>();
         PlayerHud& hud = build_player_hud(s, player, options.hud_sort_order);
         health_readout.text = hud.health_text;
         ammo_readout.text = hud.ammo_text;

@@ -16,6 +16,8 @@ struct PlayerCommand {
     bool reload = false;         // pressed this frame
     bool pick = false;           // pressed this frame: take what lies under the crosshair
     bool switch_weapon = false;  // pressed this frame: next carried weapon
+    bool switch_back = false;    // pressed this frame: the carried weapon before
+    int select_slot = -1;        // a number key this frame: the nth carried weapon, from 0
     bool zoom = false;           // pressed this frame: toggle the scope
     bool grenade = false;        // pressed this frame: throw one
 };

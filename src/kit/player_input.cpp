@@ -2,6 +2,7 @@
 
 #include "engine/input.h"
 #include "engine/world.h"
+#include "kit/aim_assist.h"
 #include "kit/touch_controls.h"
 
 namespace kit {
@@ -56,8 +57,10 @@ void PlayerInput::gather() {
             c.move = touch->move->value();
             c.run = touch->move->running();
         }
-        if (touch->rotate) c.look = touch->look_degrees(touch->rotate->take_drag());
         auto held = [](ControlButton* b) { return b && b->held(); };
+        if (touch->rotate) c.look = touch->look_degrees(touch->rotate->take_drag());
+        if (aim_assist && !frozen)
+            c.look = aim_assist->assist(c.look * look_scale, held(touch->shoot)) / look_scale;
         auto pressed = [](ControlButton* b) { return b && b->take_press(); };
         c.fire = held(touch->shoot);
         c.jump = pressed(touch->jump);
@@ -86,6 +89,11 @@ void PlayerInput::gather() {
         c.reload = c.reload || in.key_down(Key::r);
         c.pick = c.pick || in.key_down(Key::e);
         c.switch_weapon = c.switch_weapon || in.key_down(Key::q) || in.key_down(Key::tab);
+        // The wheel turned up goes back through the list, down goes on.
+        if (in.scroll() < 0.0f) c.switch_weapon = true;
+        if (in.scroll() > 0.0f) c.switch_back = true;
+        for (int n = 0; n < 9; ++n)
+            if (in.key_down(Key(int(Key::n1) + n))) c.select_slot = n;
         c.zoom = c.zoom || in.key_down(Key::z);
         c.grenade = c.grenade || in.key_down(Key::g);
         if (captured_) {

@@ -1,10 +1,11 @@
 // Turns touches, keys and the mouse into one PlayerCommand a frame, the same for the movement
 // and the weapons whatever reads it first. Desktop keys (always on with `keyboard_and_mouse`):
 //   W A S D / arrows move, Shift runs while held, C crouches (toggle), Ctrl crouches while held,
-//   Space jumps, F fires while held, R reloads, E picks up, Q or Tab switches weapon, Z zooms,
-//   G throws a grenade. A left click on the 3D view or the look pad captures the mouse: it then
-//   looks, its left button fires and its right button zooms. Escape (the back key) frees it
-//   and still acts as back; a pause (time scale 0) frees it too.
+//   Space jumps, F fires while held, R reloads, E picks up, Q or Tab switches weapon (the wheel
+//   both ways, 1 to 9 the nth carried weapon), Z zooms, G throws a grenade. A left click on the 3D
+//   view or the look pad captures the mouse: it then looks, its left button fires and its right
+//   button zooms. Escape (the back key) frees it and still acts as back; a pause (time scale 0)
+//   frees it too.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 namespace kit {
 
+class AimAssist;
 class TouchControls;
 
 class PlayerInput : public engine::Component {
@@ -23,6 +25,7 @@ public:
     bool keyboard_and_mouse = true;
     float mouse_sensitivity = 0.12f;  // degrees per window pixel of mouse travel
     float look_scale = 1.0f;          // set by the weapons: slower while zoomed
+    AimAssist* aim_assist = nullptr;  // eases the touch look onto enemies; never the mouse's
     // A bot or a lesson adds its intent here, after the player's own.
     std::function<void(PlayerCommand&)> on_command;
 

@@ -1,5 +1,6 @@
 #include "kit/view_model.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/game_object.h"
@@ -10,10 +11,35 @@
 
 namespace kit {
 
+namespace {
+// A reload's arc: down and back up, 0 at both ends.
+float reload_arc(float progress) {
+    return progress < 0.0f ? 0.0f : std::sin(std::clamp(progress, 0.0f, 1.0f) * 3.1415927f);
+}
+}  // namespace
+
 engine::GameObject* ViewModel::part(const char* name, engine::GameObject* parent) {
     engine::GameObject& o = scene().create(name, parent ? parent : &game_object());
+    o.layer = kViewModelLayer;
     o.add<engine::MeshRenderer>();
     return &o;
+}
+
+void ViewModel::add_camera() {
+    // The eye's camera leaves the gun out; a second one draws only the gun, after the world, on
+    // a cleared depth buffer.
+    engine::GameObject* eye = game_object().transform.parent();
+    auto* main = eye ? eye->get<engine::Camera>() : nullptr;
+    if (!main) return;
+    main->culling_mask &= ~engine::layer_bit(kViewModelLayer);
+    engine::GameObject& o = scene().create("WeaponCamera", eye);
+    auto& cam = o.add<engine::Camera>();
+    cam.field_of_view = main->field_of_view;
+    cam.near_clip = 0.01f;
+    cam.far_clip = 5.0f;
+    cam.culling_mask = engine::layer_bit(kViewModelLayer);
+    cam.clear_colour_buffer = false;
+    cam.depth = main->depth + 1;
 }
 
 void ViewModel::awake() {
@@ -29,7 +55,9 @@ void ViewModel::awake() {
     f->unlit = true;
     f->colour = engine::rgb(255, 220, 120);
     flash_->set_active(false);
+    game_object().layer = kViewModelLayer;
     transform().local_position = rest;
+    add_camera();
 }
 
 void ViewModel::show(const WeaponStats& stats) {
@@ -60,7 +88,30 @@ void ViewModel::show(const WeaponStats& stats) {
     ball_->get<engine::MeshRenderer>()->colour = engine::rgb(60, 80, 50);
     flash_->transform.local_scale = glm::vec3(0.07f);
     flash_->transform.local_position = {0.0f, 0.015f, -len * 1.45f};
+    muzzle_ = {0.0f, 0.015f, -len * 1.4f};
+    // Turned so the barrel's line, from where it sits beside the eye, crosses the view's centre
+    // line at the aim distance.
+    const glm::vec3 from = rest + glm::vec3(0.0f, 0.015f, 0.0f);
+    const glm::vec3 to{0.0f, 0.0f, -aim_distance};
+    const glm::vec3 ahead{0.0f, 0.0f, -1.0f}, want = glm::normalize(to - from);
+    const float angle = std::acos(std::clamp(glm::dot(ahead, want), -1.0f, 1.0f));
+    const glm::vec3 axis = glm::cross(ahead, want);
+    aim_ = glm::length(axis) > 1e-6f ? glm::angleAxis(angle, glm::normalize(axis))
+                                     : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
     recoil_ = 0.0f;
+    update();
+}
+
+glm::vec3 ViewModel::muzzle() const {
+    return transform().local_position + transform().local_rotation * muzzle_;
+}
+
+glm::vec3 ViewModel::barrel_direction() const {
+    return transform().local_rotation * glm::vec3(0.0f, 0.0f, -1.0f);
+}
+
+float ViewModel::reload_dip() const {
+    return 0.12f * reload_arc(reload_);
 }
 
 void ViewModel::fired() {
@@ -88,8 +139,15 @@ void ViewModel::update() {
     recoil_ = std::max(0.0f, recoil_ - dt * 0.6f);
     sway_phase_ += dt * speed_ * 2.2f;
     const float sway = std::min(speed_, 7.0f) * 0.003f;
-    transform().local_position = rest + glm::vec3(std::sin(sway_phase_) * sway,
-                                                  -std::abs(std::cos(sway_phase_)) * sway, recoil_);
+    const float arc = reload_arc(reload_);
+    transform().local_position =
+        rest + glm::vec3(std::sin(sway_phase_) * sway,
+                         -std::abs(std::cos(sway_phase_)) * sway - reload_dip(), recoil_);
+    // The muzzle rises with the kick and the gun rolls over and down through a reload.
+    const float rise = kick > 0.0f ? kick_tilt * recoil_ / kick : 0.0f;
+    transform().local_rotation =
+        aim_ * glm::angleAxis(glm::radians(rise - 35.0f * arc), glm::vec3(1, 0, 0)) *
+        glm::angleAxis(glm::radians(25.0f * arc), glm::vec3(0, 0, 1));
 }
 
 }  // namespace kit

@@ -10,6 +10,7 @@
 #include "engine/scene.h"
 #include "engine/world.h"
 #include "kit/damage.h"
+#include "kit/fps_controller.h"
 #include "kit/grenade.h"
 #include "kit/level_collision.h"
 #include "kit/player_input.h"
@@ -42,6 +43,8 @@ WeaponStats gun(const char* name, float rate, bool automatic, float damage, floa
     s.reload_time = reload;
     s.colour = colour;
     s.length = length;
+    // Heavier hitters kick harder; an automatic's small kicks add up while held.
+    s.recoil = std::clamp(damage / rate * 0.25f, 0.35f, 4.0f);
     return s;
 }
 
@@ -146,6 +149,7 @@ void WeaponList::start() {
     if (!view) view = game_object().get_in_children<ViewModel>();
     if (!ammo_readout) ammo_readout = game_object().get<AmmoReadout>();
     if (!sound) sound = game_object().get<engine::AudioSource>();
+    if (!controller) controller = game_object().get<FpsController>();
     sounds::warm();  // made now, while the scene loads, not at the first shot
     if (camera) base_fov = camera->field_of_view;
     PlayerWeapon::set_weapon_fired(scene(), false);  // a new fight starts quiet
@@ -156,6 +160,7 @@ void WeaponList::start() {
     if (current_ >= int(weapons.size())) current_ = 0;
     weapons[current_].carried = true;  // the sidearm is always at hand
     last_gun_ = weapons[current_].reloads() ? current_ : kSidearmPosition;
+    switched_at_ = world().time().time();
     started_ = true;
     apply_view();
     refresh_readout();
@@ -166,6 +171,7 @@ bool WeaponList::select(int position) {
     if (position < 0 || position >= int(weapons.size()) || !weapons[position].carried) return false;
     if (position == current_) return true;
     current_ = position;
+    switched_at_ = world().time().time();
     reload_ends_ = -1.0;
     zoomed_ = false;
     if (weapons[position].reloads()) last_gun_ = position;
@@ -177,16 +183,39 @@ bool WeaponList::select(int position) {
     return true;
 }
 
-bool WeaponList::switch_next() {
+bool WeaponList::can_hold(int position) const {
+    const PlayerWeapon& w = weapons[std::size_t(position)];
+    return w.carried && (w.reloads() || w.reserve > 0);  // no grenades left: nothing to hold
+}
+
+bool WeaponList::switch_by(int step) {
     const int n = int(weapons.size());
-    for (int step = 1; step < n; ++step) {
-        const int p = (current_ + step) % n;
-        const PlayerWeapon& w = weapons[p];
-        if (!w.carried) continue;
-        if (!w.reloads() && w.reserve <= 0) continue;  // no grenades left to hold
-        return select(p);
+    for (int k = 1; k < n; ++k) {
+        const int p = ((current_ + step * k) % n + n) % n;
+        if (can_hold(p)) return select(p);
     }
     return false;
+}
+
+bool WeaponList::switch_next() {
+    return switch_by(1);
+}
+
+bool WeaponList::switch_previous() {
+    return switch_by(-1);
+}
+
+bool WeaponList::select_slot(int slot) {
+    for (int p = 0; p < int(weapons.size()); ++p)
+        if (can_hold(p) && slot-- == 0) return select(p);
+    return false;
+}
+
+float WeaponList::reload_progress() const {
+    if (!reloading()) return -1.0f;
+    const double left = reload_ends_ - world().time().time();
+    const float total = std::max(0.01f, in_hand().stats.reload_time);
+    return std::clamp(1.0f - float(left) / total, 0.0f, 1.0f);
 }
 
 bool WeaponList::reload() {
@@ -255,6 +284,7 @@ void WeaponList::shoot(double now) {
     PlayerWeapon::set_weapon_fired(scene(), true);
     fired_until_ = now + fired_flag_time;
     if (view) view->fired();
+    if (controller) controller->kick(w.stats.recoil);
     if (sound) sound->play_one_shot(sounds::shot(w.stats.weapon_class), 0.8f);
 
     const engine::Transform* eye = camera ? &camera->transform() : &transform();
@@ -344,9 +374,14 @@ void WeaponList::update() {
         if (current_ == kGrenadePosition && !select(back)) select(kSidearmPosition);
     }
 
-    if (cmd.switch_weapon) {
+    if (cmd.switch_weapon || cmd.switch_back || cmd.select_slot >= 0) {
         return_to_ = -1;
-        switch_next();
+        if (cmd.select_slot >= 0)
+            select_slot(cmd.select_slot);
+        else if (cmd.switch_weapon)
+            switch_next();
+        else
+            switch_previous();
     }
     if (cmd.grenade) {
         PlayerWeapon& g = weapons[kGrenadePosition];
@@ -384,12 +419,14 @@ void WeaponList::update() {
                     if (!w.stats.automatic) break;
                 }
             }
-        } else if (fire_pressed && w.reserve <= 0 && sound) {
-            sound->play_one_shot(sounds::empty_click());
+        } else if (fire_pressed && w.reserve <= 0) {
+            empty_click_at_ = now;
+            if (sound) sound->play_one_shot(sounds::empty_click());
         }
     }
     // An empty magazine reloads by itself.
     if (w.reloads() && w.magazine == 0 && w.reserve > 0 && !reloading()) reload();
+    if (view) view->set_reload(reload_progress());
 
     refresh_readout();
 }

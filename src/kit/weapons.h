@@ -1,7 +1,8 @@
 // The player's weapons: a list of positions, each with its weapon, a carried mark and its rounds
 // (in the magazine and in reserve). Position 0 is the sidearm that is always carried, 1 an extra
 // carbine, 2 to 9 eight rifles and snipers, 10 the grenade. The list fires hitscan shots along
-// the view, reloads (by itself when a magazine runs dry), switches to the next carried weapon,
+// the view, reloads (by itself when a magazine runs dry), switches through the carried weapons
+// both ways or straight to the nth, kicks the view on each shot,
 // zooms (a scope on the snipers) and throws grenades.
 #pragma once
 
@@ -26,6 +27,7 @@ namespace kit {
 class AmmoReadout;
 class CollisionWorld;
 class Damageable;
+class FpsController;
 class PlayerInput;
 class ViewModel;
 
@@ -51,6 +53,7 @@ struct WeaponStats {
     float zoom_fov = 40.0f;    // camera field of view while zoomed, degrees
     float zoom_look = 0.5f;    // look speed while zoomed, a fraction of the normal
     float force = 60.0f;       // push on a body that falls
+    float recoil = 0.8f;       // degrees the view kicks up a shot, recovered afterwards
     // grenades
     float fuse = 2.5f;          // seconds from the throw
     float blast_radius = 7.0f;  // metres
@@ -95,6 +98,7 @@ public:
     float grenade_cooldown = 0.9f;  // seconds between throws
     float fired_flag_time = 0.5f;   // how long the weapon-fired flag stays up after a shot
     float hit_mark_time = 0.2f;
+    float hint_time = 1.0f;  // how long an empty click keeps the reload hint up
 
     // Runs at the very start of start-up, before the list binds its parts and puts the first
     // weapon in hand: the place to set carried marks, counts and the first weapon.
@@ -110,12 +114,19 @@ public:
     ViewModel* view = nullptr;
     AmmoReadout* ammo_readout = nullptr;
     engine::AudioSource* sound = nullptr;
+    FpsController* controller = nullptr;  // takes the view's kick
 
     int current() const { return current_; }
     PlayerWeapon& in_hand() { return weapons[current_]; }
     const PlayerWeapon& in_hand() const { return weapons[current_]; }
     bool zoomed() const { return zoomed_; }
     bool reloading() const { return reload_ends_ >= 0.0; }
+    // How far the reload is, 0..1; -1 when not reloading.
+    float reload_progress() const;
+    // Game time of the last switch (and of the start): the weapon's name shows from then.
+    double switched_at() const { return switched_at_; }
+    // Game time of the last trigger pull on an empty gun, -1 before any.
+    double empty_click_at() const { return empty_click_at_; }
     bool scoped() const { return zoomed_ && in_hand().stats.scope; }
     // The crosshair's hit mark: a shot hurt something within the last hit_mark_time seconds.
     bool hit_mark() const;
@@ -124,8 +135,11 @@ public:
 
     // Puts a carried position in hand (false when it is not carried or out of range).
     bool select(int position);
-    bool switch_next();  // the next carried weapon after the one in hand, round the list
-    bool reload();       // starts a reload when the magazine can take rounds from the reserve
+    bool switch_next();      // the next carried weapon after the one in hand, round the list
+    bool switch_previous();  // the carried weapon before it, round the list
+    // The nth (from 0) carried weapon in list order, as a number key picks it.
+    bool select_slot(int slot);
+    bool reload();  // starts a reload when the magazine can take rounds from the reserve
     void set_zoom(bool on);
     // Adds rounds to a position's reserve (a grenade position: grenades); false if not carried.
     bool add_ammo(int position, int rounds);
@@ -143,6 +157,8 @@ private:
     void finish_reload();
     void refresh_readout();
     void apply_view();
+    bool can_hold(int position) const;
+    bool switch_by(int step);
 
     int current_ = 0;
     int last_gun_ = 0;    // the last weapon in hand that reloads
@@ -153,6 +169,8 @@ private:
     double reload_ends_ = -1.0;
     double hit_mark_until_ = -1.0;
     double fired_until_ = -1.0;
+    double switched_at_ = 0.0;
+    double empty_click_at_ = -1.0;
     bool zoomed_ = false;
     bool fire_was_held_ = false;
     bool reload_in_played_ = false;

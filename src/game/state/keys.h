@@ -38,6 +38,7 @@ inline constexpr IntKey isButton_Selected{"isButton_Selected"};  // store tab
 inline constexpr IntKey sound{"sound"};  // 1: button sounds on
 inline constexpr IntKey music{"music"};  // 1: music on
 inline constexpr IntKey sound_first{"sound_first"};
+inline constexpr IntKey AimAssist{"AimAssist"};  // 0: no aim assist on the touch look
 inline constexpr IntKey music_first{"music_first"};
 // flow flags and play time
 inline constexpr IntKey Instr{"Instr"};              // training flag

@@ -117,6 +117,24 @@ bool map_key(SDL_Scancode code, Key& out) {
         case SDL_SCANCODE_3:
             out = Key::n3;
             return true;
+        case SDL_SCANCODE_4:
+            out = Key::n4;
+            return true;
+        case SDL_SCANCODE_5:
+            out = Key::n5;
+            return true;
+        case SDL_SCANCODE_6:
+            out = Key::n6;
+            return true;
+        case SDL_SCANCODE_7:
+            out = Key::n7;
+            return true;
+        case SDL_SCANCODE_8:
+            out = Key::n8;
+            return true;
+        case SDL_SCANCODE_9:
+            out = Key::n9;
+            return true;
         default:
             return false;
     }

@@ -4,6 +4,7 @@
 #include "engine/world.h"
 #include "game/mission/game_controller.h"
 #include "game/state/keys.h"
+#include "kit/aim_assist.h"
 #include "kit/readouts.h"
 #include "kit/weapons.h"
 
@@ -40,6 +41,9 @@ void OnAmmoShown(engine::Prefs& prefs, int /*magazine*/, int reserve, bool magaz
 
 void install_player_hooks(engine::GameObject& player) {
     engine::Prefs* prefs = &player.world().prefs();
+    // On unless the player turned it off.
+    kit::AimAssist::set_enabled(!prefs->has_key(keys::AimAssist.name) ||
+                                get(*prefs, keys::AimAssist) != 0);
     if (auto* r = player.get<kit::HealthReadout>()) r->on_change = OnPlayerHealthShown;
     if (auto* list = player.get<kit::WeaponList>())
         list->on_start_up = [prefs](kit::WeaponList& l) { SetUpWeapons(l, *prefs); };
