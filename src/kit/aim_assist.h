@@ -25,7 +25,7 @@ public:
     float radius = 6.0f;           // degrees off the crosshair within which an enemy draws the aim
     float slow = 0.45f;            // look speed with an enemy under the crosshair, of the normal
     float pull = 2.5f;             // share of the way to the enemy closed a second, at most
-    float scoped_strength = 1.8f;  // the pull through a sniper's scope, times the above
+    float scoped_strength = 3.0f;  // the pull through a sniper's scope, times the above
     float max_distance = 150.0f;   // metres
 
     // --- found on the player and its camera unless set before start

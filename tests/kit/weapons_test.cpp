@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/render.h"
+#include "engine/world.h"
+#include "kit/fps_controller.h"
 #include "kit/grenade.h"
 #include "kit/pickup.h"
 #include "kit/player_health.h"
 #include "kit/player_scene.h"
 #include "kit/view_model.h"
+#include "kit/weapon_readout.h"
 
 namespace {
 
@@ -147,6 +150,55 @@ TEST_F(WeaponsTest, SwitchGoesRoundTheCarriedWeapons) {
     p.weapons->weapons[kit::kGrenadePosition].reserve = 2;
     p.press(&kit::PlayerCommand::switch_weapon);
     EXPECT_EQ(p.weapons->current(), kit::kGrenadePosition);
+}
+
+TEST_F(WeaponsTest, SwitchGoesBothWaysAndNumberKeysPickTheNthCarried) {
+    load([](engine::Scene&, engine::GameObject& player) {
+        auto& w = player.get<kit::WeaponList>()->weapons;
+        w[kSniper].carried = true;
+        w[kit::kGrenadePosition].carried = true;
+        w[kit::kGrenadePosition].reserve = 0;  // nothing to hold: skipped both ways and by number
+    });
+    std::vector<int> back;
+    for (int i = 0; i < 3; ++i) {
+        p.press(&kit::PlayerCommand::switch_back);
+        back.push_back(p.weapons->current());
+    }
+    EXPECT_EQ(back, (std::vector<int>{kit::kSidearmPosition, kSniper, kRifle}));
+
+    const struct {
+        int slot;
+        int in_hand;
+    } cases[] = {{0, kit::kSidearmPosition}, {2, kSniper}, {1, kRifle}, {3, kRifle}, {8, kRifle}};
+    for (const auto& c : cases) {
+        p.cmd.select_slot = c.slot;
+        p.t.step();
+        p.cmd.select_slot = -1;
+        EXPECT_EQ(p.weapons->current(), c.in_hand) << c.slot;
+    }
+    // The wheel and the number keys of a desktop reach the same switches.
+    p.scripted = false;
+    const struct {
+        float scroll;
+        engine::Key key;
+        bool use_key;
+        int in_hand;
+    } desk[] = {{-1.0f, engine::Key::n1, false, kSniper},
+                {1.0f, engine::Key::n1, false, kRifle},
+                {0.0f, engine::Key::n1, true, kit::kSidearmPosition},
+                {0.0f, engine::Key::n3, true, kSniper}};
+    for (const auto& d : desk) {
+        p.t.world.inject_input([&](engine::Input& in) {
+            if (d.use_key) {
+                in.key_event(d.key, true);
+                in.key_event(d.key, false);
+            } else {
+                in.mouse_scroll(d.scroll);
+            }
+        });
+        p.t.step(2);
+        EXPECT_EQ(p.weapons->current(), d.in_hand) << d.scroll << int(d.key);
+    }
 }
 
 TEST(WeaponStartUpTest, HookRunsFirstThenTheFirstWeaponIsTakenIfCarried) {
@@ -339,6 +391,126 @@ TEST_F(WeaponsTest, GunfireAndPickupsBelongToTheSceneThatHoldsThem) {
     EXPECT_FALSE(kit::PlayerWeapon::weapon_fired(p.t.scene()));
     EXPECT_TRUE(kit::Pickup::active(p.t.scene()).empty());
     EXPECT_EQ(kit::Pickup::active(other.t.scene()), std::vector<kit::Pickup*>{theirs});
+}
+
+}  // namespace
+
+namespace {
+
+// Steps until `done` holds or `seconds` of game time pass; true when it held.
+template <class F>
+bool step_until(testing_support::TestWorld& t, F done, double seconds) {
+    const double end = t.world.time().time() + seconds;
+    while (t.world.time().time() < end) {
+        if (done()) return true;
+        t.step();
+    }
+    return done();
+}
+
+TEST_F(WeaponsTest, TheBarrelMeetsTheCrosshairAndTheGunIsDrawnOverTheWorld) {
+    load();
+    auto* view = p.player->get_in_children<kit::ViewModel>();
+    ASSERT_NE(view, nullptr);
+    p.t.step();
+    // The barrel's line crosses the view's centre line (x = y = 0) at the aim distance.
+    const glm::vec3 m = view->muzzle(), d = view->barrel_direction();
+    const float t = (-view->aim_distance - m.z) / d.z;
+    const glm::vec3 at = m + d * t;
+    EXPECT_NEAR(at.x, 0.0f, 0.02f);
+    EXPECT_NEAR(at.y, 0.0f, 0.02f);
+    EXPECT_GT(t, 0.0f);
+
+    // The eye's camera leaves the gun out; the weapon camera shows only it, after the world,
+    // clearing depth but not colour, so nothing in the world can cover it.
+    const auto* eye = p.player->find_child("Main Camera")->get<engine::Camera>();
+    const auto* gun = p.player->find_child("WeaponCamera")->get<engine::Camera>();
+    ASSERT_NE(gun, nullptr);
+    const std::uint32_t bit = engine::layer_bit(kit::kViewModelLayer);
+    EXPECT_EQ(eye->culling_mask & bit, 0u);
+    EXPECT_EQ(gun->culling_mask, bit);
+    EXPECT_GT(gun->depth, eye->depth);
+    EXPECT_FALSE(gun->clear_colour_buffer);
+    for (const char* part : {"WeaponBody", "WeaponBarrel", "MuzzleFlash"})
+        EXPECT_EQ(p.player->find_child(part)->layer, kit::kViewModelLayer) << part;
+}
+
+TEST_F(WeaponsTest, AShotKicksTheViewUpAndItSettlesBack) {
+    load();
+    const float kick = rifle().stats.recoil;
+    ASSERT_GT(kick, 0.0f);
+    p.press(&kit::PlayerCommand::fire);
+    EXPECT_NEAR(p.controller->kick_pitch(), kick, kick * 0.3f);
+    EXPECT_EQ(p.controller->state().pitch, 0.0f);  // the aim itself is not moved for good
+    // Held fire climbs, but never past the cap.
+    p.cmd.fire = true;
+    float highest = 0.0f;
+    step_until(
+        p.t,
+        [&] {
+            highest = std::max(highest, p.controller->kick_pitch());
+            return false;
+        },
+        2.0);
+    p.cmd.fire = false;
+    EXPECT_GT(highest, kick * 1.3f);
+    EXPECT_LE(highest, p.controller->max_kick);
+    EXPECT_TRUE(step_until(
+        p.t, [&] { return p.controller->kick_pitch() == 0.0f; }, 3.0));
+}
+
+TEST_F(WeaponsTest, AReloadDipsTheGunWithAProgressMarkAndAnEmptyGunAsksForIt) {
+    load();
+    auto* view = p.player->get_in_children<kit::ViewModel>();
+    auto* readout = p.player->get<kit::WeaponReadout>();
+    ASSERT_NE(readout, nullptr);
+    rifle().magazine = 0;
+    rifle().reserve = 0;
+    p.t.step();
+    EXPECT_EQ(readout->hint(), "NO AMMO");
+    EXPECT_LT(p.weapons->reload_progress(), 0.0f);
+    p.press(&kit::PlayerCommand::fire);
+    EXPECT_GE(p.weapons->empty_click_at(), 0.0);
+
+    rifle().reserve = 30;
+    p.t.step();  // an empty magazine with rounds behind reloads by itself
+    ASSERT_TRUE(p.weapons->reloading());
+    EXPECT_TRUE(readout->hint().empty());
+    float last = -1.0f, deepest = 0.0f;
+    bool rising = true;
+    step_until(
+        p.t,
+        [&] {
+            if (const float now = p.weapons->reload_progress(); now >= 0.0f) {
+                if (now < last) rising = false;
+                last = now;
+            }
+            deepest = std::max(deepest, view->reload_dip());
+            return !p.weapons->reloading();
+        },
+        5.0);
+    EXPECT_TRUE(rising);
+    EXPECT_GT(last, 0.9f);
+    EXPECT_GT(deepest, 0.05f);
+    p.t.step();
+    EXPECT_EQ(view->reload_dip(), 0.0f);
+    EXPECT_EQ(rifle().magazine, 30);
+    EXPECT_TRUE(readout->hint().empty());
+}
+
+TEST_F(WeaponsTest, TheNameShowsOnEachSwitchAndFades) {
+    load();
+    auto* readout = p.player->get<kit::WeaponReadout>();
+    p.t.step_seconds(readout->name_time + readout->fade_time + 0.1);
+    EXPECT_EQ(readout->name_alpha(), 0.0f);
+    p.press(&kit::PlayerCommand::switch_weapon);
+    EXPECT_EQ(readout->name(), "M9 Sidearm");
+    EXPECT_EQ(readout->name_alpha(), 1.0f);
+    p.t.step_seconds(readout->name_time + readout->fade_time * 0.5);
+    EXPECT_GT(readout->name_alpha(), 0.0f);
+    EXPECT_LT(readout->name_alpha(), 1.0f);
+    p.t.step_seconds(readout->fade_time);
+    EXPECT_EQ(readout->name_alpha(), 0.0f);
 }
 
 }  // namespace
