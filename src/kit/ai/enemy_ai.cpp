@@ -9,7 +9,9 @@
 #include "engine/game_object.h"
 #include "engine/world.h"
 #include "kit/animator.h"
+#include "kit/enemy_damage.h"
 #include "kit/level_collision.h"
+#include "kit/nav/cover_points.h"
 #include "kit/nav/nav_agent.h"
 #include "kit/player_health.h"
 #include "kit/sounds.h"
@@ -23,13 +25,20 @@ float flat_distance(glm::vec3 a, glm::vec3 b) {
     return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
 }
 
-constexpr float kReactionSeconds = 0.4f;  // between first seeing the player and the first shot
-constexpr float kTouchRange = 1.5f;       // this close it notices the player whichever way it looks
+constexpr float kTouchRange = 1.5f;  // this close it notices the player whichever way it looks
 constexpr float kWaypointReach = 0.6f;
 constexpr float kWalkStride = 0.8f;  // metres between footfalls
 constexpr float kRunStride = 1.4f;
 
-int g_next_voice = 0;  // the squad's voices are handed out in turn
+int g_next_voice = 0;                    // the squad's voices are handed out in turn
+constexpr float kCrouch = 0.62f;         // of its height, crouched behind low cover
+constexpr float kFlinchDegrees = 14.0f;  // it rocks back this far when hit
+constexpr float kNearMiss = 2.5f;        // metres: a shot aimed this close is shot at it
+
+glm::quat upright(const engine::Transform& t) {
+    const glm::vec3 f = t.forward();
+    return glm::angleAxis(std::atan2(-f.x, -f.z), glm::vec3(0.0f, 1.0f, 0.0f));
+}
 
 }  // namespace
 
@@ -38,21 +47,26 @@ void EnemyAI::awake() {
     agent_ = game_object().get<NavAgent>();
     if (!voice) voice = game_object().get<engine::AudioSource>();
     bark_voice_ = g_next_voice++;
+    damage_ = game_object().get<EnemyDamage>();
 }
 
 void EnemyAI::start() {
     if (!collision) collision = LevelCollision::find(scene());
+    if (uses_cover) cover_ = CoverPoints::of(scene());
     started_ = 0.0f;
-    fire_cooldown_ = kReactionSeconds;
+    fire_cooldown_ = reaction_seconds;
     last_feet_ = transform().position();
     sounds::warm();
+    base_scale_y_ = transform().local_scale.y;
+    max_hp_ = last_hp_ = damage_ ? damage_->hit_points : 0.0f;
     set_anim(kAnimStand, false);
 }
 
 float EnemyAI::hit_chance(float distance) const {
     const float span = std::max(attack_range - close_range, 1e-3f);
     const float f = std::clamp((distance - close_range) / span, 0.0f, 1.0f);
-    return std::clamp(accuracy * (1.0f - (1.0f - far_accuracy_factor) * f), 0.0f, 1.0f);
+    const float moving = target_speed_ > 2.0f ? moving_target_factor : 1.0f;
+    return std::clamp(accuracy * moving * (1.0f - (1.0f - far_accuracy_factor) * f), 0.0f, 1.0f);
 }
 
 glm::vec3 EnemyAI::eye() const {
@@ -91,6 +105,10 @@ void EnemyAI::alert(glm::vec3 where) {
 }
 
 void EnemyAI::die() {
+    leave_cover();
+    transform().local_scale.y = base_scale_y_;
+    transform().set_rotation(upright(transform()));
+    flinch_ = 0.0f;
     state_ = AIState::dead;
     sees_ = false;
     stand();
@@ -114,6 +132,14 @@ void EnemyAI::go(glm::vec3 where, float speed) {
     agent_->set_destination(where);
     going_to_ = where;
     going_ = true;
+    going_speed_ = speed;
+    facing_ = false;
+}
+
+void EnemyAI::go_facing(glm::vec3 where, float speed) {
+    go(where, speed);
+    facing_ = true;
+    if (agent_) agent_->update_rotation = false;
 }
 
 void EnemyAI::stand() {
@@ -122,6 +148,14 @@ void EnemyAI::stand() {
 }
 
 void EnemyAI::late_update() {
+    if (state_ == AIState::dead) return;
+    transform().local_scale.y = base_scale_y_ * (crouched_ ? kCrouch : 1.0f);
+    if (flinch_ > 0.0f) {  // rocks back from the hit, upright again by the next update
+        const float k = flinch_ / std::max(flinch_seconds, 1e-3f);
+        transform().set_rotation(
+            upright(transform()) *
+            glm::angleAxis(glm::radians(kFlinchDegrees * k), glm::vec3(1.0f, 0.0f, 0.0f)));
+    }
     if (state_ != AIState::hunt) return;
     if (animator_) {
         animator_->set_int("AnimState", anim_state_);
@@ -129,7 +163,8 @@ void EnemyAI::late_update() {
     }
     if (!agent_) return;
     if (going_) {
-        agent_->speed = run_speed;
+        agent_->speed = going_speed_;
+        agent_->update_rotation = !facing_;
         agent_->set_destination(going_to_);
     } else if (agent_->has_destination()) {
         agent_->stop();
@@ -173,6 +208,20 @@ void EnemyAI::update() {
         target_health_ = target->get<PlayerHealth>();
     }
 
+    if (flinch_ > 0.0f) transform().set_rotation(upright(transform()));
+    flinch_ = std::max(0.0f, flinch_ - dt);
+    under_fire_ = std::max(0.0f, under_fire_ - dt);
+    cover_wait_ = std::max(0.0f, cover_wait_ - dt);
+    if (damage_) {
+        if (damage_->hit_points < last_hp_) took_hit();
+        last_hp_ = damage_->hit_points;
+    }
+    if (target) {
+        const glm::vec3 p = target->transform.position();
+        target_speed_ = started_ > 0.0f ? flat_distance(p, target_before_) / dt : 0.0f;
+        target_before_ = p;
+    }
+
     started_ += dt;
     if (started_ < start_delay) {  // the route is read only after this wait
         stand();
@@ -191,13 +240,15 @@ void EnemyAI::update() {
     }
     if (sees_) {
         if (state_ != AIState::hunt) {
-            fire_cooldown_ = std::max(fire_cooldown_, kReactionSeconds);
+            fire_cooldown_ = std::max(fire_cooldown_, reaction_seconds);
             spotted();
         }
         state_ = AIState::hunt;
         last_known_ = target->transform.position();
         lost_ = 0.0f;
+        sense_fire();
     }
+    if (state_ != AIState::hunt && tactic_ != Tactic::open) leave_cover();
 
     switch (state_) {
         case AIState::patrol:
@@ -274,22 +325,68 @@ void EnemyAI::patrol(float dt) {
     set_anim(kAnimWalk, false);
 }
 
+void EnemyAI::took_hit() {
+    flinch_ = flinch_seconds;
+    fire_cooldown_ = std::max(fire_cooldown_, flinch_seconds);
+    under_fire_ = under_fire_seconds;
+    if (uses_cover && !fell_back_ && max_hp_ > 0.0f && last_hp_ > 0.0f &&
+        damage_->hit_points > 0.0f && damage_->hit_points < fall_back_fraction * max_hp_) {
+        fell_back_ = true;
+        if (state_ == AIState::hunt && seek_cover(true)) return;
+    }
+}
+
+void EnemyAI::sense_fire() {
+    // The player fires with his aim close to it: it is under fire, hit or not.
+    const bool fired = gunfire_heard ? gunfire_heard() : PlayerWeapon::weapon_fired(scene());
+    if (!fired || deaf) return;
+    const glm::vec3 from = target->transform.position();
+    const glm::vec3 aim = target->transform.forward();
+    const glm::vec2 ahead = glm::vec2(aim.x, aim.z);
+    const glm::vec3 to = transform().position() - from;
+    const glm::vec2 toward(to.x, to.z);
+    if (glm::length(ahead) < 1e-4f) return;
+    const glm::vec2 a = glm::normalize(ahead);
+    const float along = glm::dot(a, toward);
+    const float aside = std::abs(a.x * toward.y - a.y * toward.x);
+    if (along > 0.0f && aside < kNearMiss) under_fire_ = under_fire_seconds;
+}
+
+bool EnemyAI::seek_cover(bool retreat) {
+    if (!cover_ || !collision || !target) return false;
+    CoverQuery q;
+    q.self = transform().position();
+    q.threat = target_point();
+    q.radius = retreat ? cover_radius * 1.6f : cover_radius;
+    q.stand_eye = eye_height * base_scale_y_;
+    q.crouch_eye = q.stand_eye * kCrouch;
+    q.retreat = retreat;
+    q.who = this;
+    const int i = cover_->choose(q, *collision);
+    if (i < 0) return false;
+    cover_->take(i, this);
+    cover_index_ = i;
+    tactic_ = Tactic::to_cover;
+    tactic_timer_ = 8.0f;  // a way that takes longer than this is no way
+    crouched_ = false;
+    return true;
+}
+
+void EnemyAI::leave_cover() {
+    if (cover_) cover_->release(this);
+    cover_index_ = -1;
+    crouched_ = false;
+    if (tactic_ != Tactic::open) cover_wait_ = 2.0f;
+    tactic_ = Tactic::open;
+}
+
 void EnemyAI::hunt(float dt) {
+    if (tactic_ != Tactic::open && cover_ && cover_index_ >= 0) {
+        fight_from_cover(dt);
+        return;
+    }
     if (sees_) {
-        const float d = flat_distance(target->transform.position(), transform().position());
-        if (d <= attack_range) {
-            stand();
-            face(target->transform.position(), dt);
-            set_anim(kAnimShoot, true);
-            fire_cooldown_ -= dt;
-            if (fire_cooldown_ <= 0.0f) {
-                shoot();
-                fire_cooldown_ = fire_interval;
-            }
-        } else {
-            go(target->transform.position(), run_speed);
-            set_anim(kAnimRun, false);
-        }
+        fight_in_open(dt);
         return;
     }
     lost_ += dt;
@@ -298,6 +395,129 @@ void EnemyAI::hunt(float dt) {
     if (lost_ >= memory_seconds) {
         state_ = AIState::search;
         wait_ = 0.0f;
+    }
+}
+
+void EnemyAI::fight_in_open(float dt) {
+    const glm::vec3 at = transform().position();
+    const glm::vec3 player = target->transform.position();
+    const float d = flat_distance(player, at);
+    if (uses_cover && under_fire_ > 0.0f && cover_wait_ <= 0.0f) {
+        if (seek_cover(false)) {
+            go(cover_->points()[std::size_t(cover_index_)].position, run_speed);
+            set_anim(kAnimRun, false);
+            return;
+        }
+        cover_wait_ = 2.0f;  // nothing near: fight it out here and look again later
+    }
+    if (d > attack_range) {
+        go(player, run_speed);
+        set_anim(kAnimRun, false);
+        return;
+    }
+    // Sidesteps while it shoots, now one way, now the other; unopposed, it closes in.
+    strafe_timer_ -= dt;
+    if (strafe_timer_ <= 0.0f) {
+        strafe_side_ = world().random().value() < 0.5f ? -1.0f : 1.0f;
+        strafe_timer_ = world().random().range(1.0f, 2.2f);
+    }
+    glm::vec3 toward = player - at;
+    toward.y = 0.0f;
+    if (glm::length(toward) > 1e-3f) {
+        toward = glm::normalize(toward);
+        const glm::vec3 side(-toward.z, 0.0f, toward.x);
+        glm::vec3 step = side * strafe_side_;
+        if (under_fire_ <= 0.0f && d > preferred_range) step += toward * 0.8f;
+        const glm::vec3 where = at + step * 2.0f;
+        if (agent_ && !agent_->set_destination(where)) {
+            strafe_side_ = -strafe_side_;  // a wall that way: the other way next frame
+            stand();
+        } else {
+            go_facing(where, walk_speed);
+        }
+    }
+    face(player, dt);
+    set_anim(kAnimShoot, true);
+    fire_cooldown_ -= dt;
+    if (fire_cooldown_ <= 0.0f && flinch_ <= 0.0f) {
+        shoot();
+        fire_cooldown_ = fire_interval;
+    }
+}
+
+void EnemyAI::fight_from_cover(float dt) {
+    const CoverPoint& p = cover_->points()[std::size_t(cover_index_)];
+    const glm::vec3 threat = target_point();
+    CoverQuery q;
+    q.stand_eye = eye_height * base_scale_y_;
+    q.crouch_eye = q.stand_eye * kCrouch;
+    tactic_timer_ -= dt;
+    switch (tactic_) {
+        case Tactic::to_cover:
+            crouched_ = false;
+            go(p.position, run_speed);
+            set_anim(kAnimRun, false);
+            if (flat_distance(p.position, transform().position()) <= 0.5f ||
+                (agent_ && agent_->arrived() && going_)) {
+                tactic_ = Tactic::in_cover;
+                tactic_timer_ = world().random().range(0.8f, 1.8f);
+            } else if (tactic_timer_ <= 0.0f) {
+                leave_cover();
+            }
+            return;
+        case Tactic::in_cover:
+            stand();
+            crouched_ = p.low;
+            face(last_known_, dt);
+            set_anim(kAnimStand, false);
+            if (!cover_->hides(p, threat, *collision, q)) {  // outflanked
+                leave_cover();
+                if (!seek_cover(false)) cover_wait_ = 2.0f;
+                return;
+            }
+            if (tactic_timer_ <= 0.0f) {
+                peek_spot_ = cover_->firing_spot(p, threat, *collision, q);
+                if (peek_spot_ < 0) {  // nowhere to shoot from here: out and after him
+                    leave_cover();
+                    return;
+                }
+                tactic_ = Tactic::peek;
+                tactic_timer_ = world().random().range(1.2f, 2.4f);
+                fire_cooldown_ = std::max(fire_cooldown_, reaction_seconds * 0.5f);
+                lost_ = 0.0f;
+            }
+            return;
+        case Tactic::peek:
+            crouched_ = false;
+            if (peek_spot_ == 2)
+                stand();
+            else
+                go_facing(p.peek[peek_spot_], walk_speed);
+            face(sees_ ? target->transform.position() : last_known_, dt);
+            if (sees_) {
+                set_anim(kAnimShoot, true);
+                fire_cooldown_ -= dt;
+                if (fire_cooldown_ <= 0.0f && flinch_ <= 0.0f) {
+                    shoot();
+                    fire_cooldown_ = fire_interval;
+                }
+            } else {
+                set_anim(kAnimStand, false);
+                lost_ += dt;
+                if (lost_ >= memory_seconds + 1.0f) {  // he is not where it looks: go find him
+                    leave_cover();
+                    state_ = AIState::search;
+                    wait_ = 0.0f;
+                    return;
+                }
+            }
+            if (tactic_timer_ <= 0.0f || flinch_ > 0.0f) {  // back behind the box
+                tactic_ = Tactic::to_cover;
+                tactic_timer_ = 4.0f;
+            }
+            return;
+        case Tactic::open:
+            return;
     }
 }
 

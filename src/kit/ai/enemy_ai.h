@@ -1,7 +1,10 @@
 // An enemy's mind: walks its patrol route, notices the player by sight (range, field of view, a
 // clear line through the level) and by gunfire, hunts and shoots with an aim that worsens with
-// distance, searches where the player was last seen and then goes back to its route. Drives the
-// character's Animator ("AnimState" 0 stand, 1 walk, 2 run, 3 shoot; "Attack") and NavAgent.
+// distance, searches where the player was last seen and then goes back to its route. In a fight
+// it acts like a soldier: it strafes while it shoots in the open, runs for cover when it comes
+// under fire and peeks out of it to shoot, flinches when hit and falls back when badly hurt.
+// Drives the character's Animator ("AnimState" 0 stand, 1 walk, 2 run, 3 shoot; "Attack") and
+// NavAgent.
 #pragma once
 
 #include <functional>
@@ -20,9 +23,13 @@ namespace kit {
 class Animator;
 class NavAgent;
 class CollisionWorld;
+class CoverPoints;
+class EnemyDamage;
 class PlayerHealth;
 
 enum class AIState { patrol, hunt, search, dead };
+// How it fights while hunting: in the open, on its way to cover, hidden, or out of it to shoot.
+enum class Tactic { open, to_cover, in_cover, peek };
 
 class EnemyAI : public engine::Component {
 public:
@@ -33,12 +40,21 @@ public:
     float hearing_range = 45.0f;   // gunfire closer than this is heard
     float memory_seconds = 1.5f;   // keeps hunting this long after losing sight
     // --- fighting
-    float attack_range = 22.0f;         // shoots from here in
-    float close_range = 4.0f;           // full accuracy this close
-    float accuracy = 0.6f;              // chance to hit at close range, 0..1
-    float far_accuracy_factor = 0.35f;  // of `accuracy` at attack_range
-    float damage = 6.0f;                // hit points a hit costs the player
-    float fire_interval = 0.7f;         // seconds between shots
+    float attack_range = 22.0f;          // shoots from here in
+    float close_range = 4.0f;            // full accuracy this close
+    float accuracy = 0.6f;               // chance to hit at close range, 0..1
+    float far_accuracy_factor = 0.35f;   // of `accuracy` at attack_range
+    float damage = 6.0f;                 // hit points a hit costs the player
+    float fire_interval = 0.7f;          // seconds between shots
+    float reaction_seconds = 0.4f;       // from first seeing the player to the first shot
+    float moving_target_factor = 0.75f;  // of the aim at a player on the move
+    // --- fighting like a soldier
+    bool uses_cover = true;            // false: stands its ground (a boss)
+    float cover_radius = 12.0f;        // runs this far at most for cover
+    float under_fire_seconds = 2.5f;   // a hit or a close shot keeps it wary this long
+    float flinch_seconds = 0.25f;      // a hit spoils its aim this long
+    float fall_back_fraction = 0.35f;  // of its hit points: below this it falls back, once
+    float preferred_range = 12.0f;     // unopposed in the open, it closes in to this
     // --- moving
     float walk_speed = 1.8f;
     float run_speed = 4.5f;
@@ -67,6 +83,12 @@ public:
     engine::GameObject* patrol_route() const { return route_; }
 
     AIState state() const { return state_; }
+    Tactic tactic() const { return tactic_; }
+    bool crouched() const { return crouched_; }
+    bool flinching() const { return flinch_ > 0.0f; }
+    bool under_fire() const { return under_fire_ > 0.0f; }
+    bool fell_back() const { return fell_back_; }
+    int cover_point() const { return cover_index_; }  // -1: none held
     bool sees_target() const { return sees_; }
     glm::vec3 last_known_position() const { return last_known_; }
     int waypoint() const { return waypoint_; }
@@ -93,10 +115,17 @@ private:
     void hunt(float dt);
     void search(float dt);
     void go(glm::vec3 where, float speed);
+    void go_facing(glm::vec3 where, float speed);  // moves while it keeps its aim
     void stand();
     void shoot();
     void spotted();
     void footsteps();
+    void fight_in_open(float dt);
+    void fight_from_cover(float dt);
+    bool seek_cover(bool retreat);
+    void leave_cover();
+    void took_hit();
+    void sense_fire();
     void set_anim(int state, bool attack);
     void face(glm::vec3 point, float dt);
     glm::vec3 eye() const;
@@ -112,6 +141,8 @@ private:
     glm::vec3 last_known_{0.0f};
     glm::vec3 going_to_{0.0f};
     bool going_ = false;
+    float going_speed_ = 0.0f;
+    bool facing_ = false;  // moving without turning from its aim
     int waypoint_ = 0;
     float wait_ = 0.0f;  // at a waypoint, or searching
     float lost_ = 0.0f;  // since the target was last seen
@@ -124,6 +155,24 @@ private:
     int steps_ = 0;
     int bark_voice_ = 0;
     double next_bark_ = 0.0;  // game time
+    // --- the fight
+    EnemyDamage* damage_ = nullptr;
+    CoverPoints* cover_ = nullptr;
+    Tactic tactic_ = Tactic::open;
+    int cover_index_ = -1;
+    int peek_spot_ = -1;  // 0, 1: a corner of its cover; 2: rising over it
+    float tactic_timer_ = 0.0f;
+    float cover_wait_ = 0.0f;  // no new cover before this runs out
+    float strafe_timer_ = 0.0f;
+    float strafe_side_ = 1.0f;
+    float under_fire_ = 0.0f;
+    float flinch_ = 0.0f;
+    float max_hp_ = 0.0f, last_hp_ = 0.0f;
+    bool fell_back_ = false;
+    bool crouched_ = false;
+    float base_scale_y_ = 1.0f;
+    glm::vec3 target_before_{0.0f};
+    float target_speed_ = 0.0f;
 };
 
 }  // namespace kit

@@ -100,6 +100,7 @@ GameObject& build_enemy(engine::Scene& s, const EnemyDescription& d) {
     ai.attack_range = d.attack_range;
     ai.hunt_on_start = d.hunts_on_arrival;
     ai.gunfire_heard = d.gunfire_heard;
+    ai.uses_cover = !d.hunts_on_arrival;  // a boss presses on
     ai.eye_height = 1.6f;
     GameObject* flash = &muzzle;
     ai.on_shot = [flash](EnemyAI& shooter, bool) {
