@@ -112,6 +112,10 @@ void Autoplay::update() {
     }
     engine::Scene& s = scene();
     report_changes();
+    if (const auto* h = player ? player->get<kit::PlayerHealth>() : nullptr) {
+        if (last_hp_ >= 0.0f && h->hit_points < last_hp_) damage_taken_ += last_hp_ - h->hit_points;
+        last_hp_ = h->hit_points;
+    }
     if (s.find(names::MissionCompletePanel) || s.find(names::GameOverPanel)) {
         const double now = world().time().unscaled_time();
         if (outcome_since_ < 0.0) {
@@ -119,6 +123,7 @@ void Autoplay::update() {
             engine::log::info("Autoplay: the mission is {} after {:.1f} s of play",
                               s.find(names::MissionCompletePanel) ? "complete" : "failed",
                               world().time().time());
+            engine::log::info("Autoplay: the player took {:.0f} damage", damage_taken_);
         }
         // A script with lines still to play (a tap on "Menu") keeps the run going.
         if (quit_after_outcome >= 0.0f && now - outcome_since_ >= quit_after_outcome &&

@@ -70,7 +70,9 @@ private:
     bool watching_ = false;
     int kills_ = 0;
     float grenade_wait_ = 0.0f;
-    bool press_ = false;  // fire held this frame (semi-automatic guns: every other frame)
+    bool press_ = false;         // fire held this frame (semi-automatic guns: every other frame)
+    float damage_taken_ = 0.0f;  // hit points lost this mission, for the balance report
+    float last_hp_ = -1.0f;
 };
 
 // Puts the bot on its own object, driving `player` (a kit player).

@@ -1,12 +1,16 @@
 // The enemy's mind in a small level: what it notices (sight in range and view and through the
-// level, gunfire), how it hunts and shoots, and how it searches and goes back to its route.
+// level, gunfire), how it hunts and shoots, and how it searches and goes back to its route; how
+// it fights: strafing in the open, cover behind a crate, flinching, falling back. And which
+// cover points the level's boxes give.
 #include <gtest/gtest.h>
 
 #include "engine/world.h"
 #include "kit/ai/enemy_ai.h"
 #include "kit/ai/enemy_prefab.h"
 #include "kit/animator.h"
+#include "kit/enemy_damage.h"
 #include "kit/level_collision.h"
+#include "kit/nav/cover_points.h"
 #include "kit/nav/nav_agent.h"
 #include "kit/nav/nav_mesh_surface.h"
 #include "kit/player_health.h"
@@ -21,7 +25,8 @@ struct AiSetup {
     glm::vec3 player{0, 0, -12};  // the enemy stands at the origin facing -z
     bool wall_between = false;
     float accuracy = 1.0f;
-    bool route = true;  // false: it guards its place, facing -z
+    bool route = true;   // false: it guards its place, facing -z
+    bool crate = false;  // a low crate between it and the player, 2 m ahead of it
 };
 
 // An enemy with a two-point route beside it, the player, and optionally a wall between them.
@@ -39,6 +44,12 @@ public:
                 w.min = {-6, 0, -6.5f};
                 w.max = {6, 4, -5.5f};
                 level.world.add_box(w);
+            }
+            if (s.crate) {
+                kit::Box c;
+                c.min = {-1.5f, 0, -2.8f};
+                c.max = {1.5f, 1.2f, -2.0f};
+                level.world.add_box(c);
             }
             scene.create("Navigation").add<kit::NavMeshSurface>();
             player = &scene.create("FPS Player");
@@ -60,6 +71,16 @@ public:
             ai->patrol_pause = 0.5f;
             ai->search_seconds = 2.0f;
         });
+    }
+    void hit(float amount) {
+        kit::DamageInfo info;
+        info.amount = amount;
+        info.from_player = true;
+        info.attacker_position = player->transform.position();
+        enemy->get<kit::EnemyDamage>()->ApplyDamage(info);
+    }
+    float distance() const {
+        return glm::distance(enemy->transform.position(), player->transform.position());
     }
     int anim_state() const { return enemy->get<kit::Animator>()->get_int("AnimState"); }
     bool attack() const { return enemy->get<kit::Animator>()->get_bool("Attack"); }
@@ -96,19 +117,101 @@ TEST(EnemyAI, NoticesThePlayerOnlyInRangeInViewAndInTheOpen) {
     }
 }
 
-TEST(EnemyAI, ShootsStandingWithShootAnimationAndAttack) {
+TEST(EnemyAI, StrafesWhileItShootsInTheOpen) {
     AiFixture f;
     f.t.step_seconds(1.0);
     ASSERT_EQ(f.ai->state(), AIState::hunt);
-    const glm::vec3 at = f.enemy->transform.position();
-    f.t.step_seconds(3.0);
+    float widest = 0.0f, nearest = 1e9f, furthest = 0.0f;
+    for (int i = 0; i < 60 * 3; ++i) {
+        f.t.step();
+        widest = std::max(widest, std::abs(f.enemy->transform.position().x));
+        nearest = std::min(nearest, f.distance());
+        furthest = std::max(furthest, f.distance());
+    }
     EXPECT_EQ(f.anim_state(), kit::kAnimShoot);
     EXPECT_TRUE(f.attack());
-    EXPECT_LT(glm::distance(f.enemy->transform.position(), at), 0.01f);  // stands to shoot
+    EXPECT_EQ(f.ai->tactic(), kit::Tactic::open);  // nobody shoots at it: no need for cover
+    EXPECT_GT(widest, 0.5f);                       // stepped aside ...
+    EXPECT_GT(nearest, 10.5f);                     // ... not at the player
+    EXPECT_LT(furthest, 13.5f);
     // Every shot hits at full accuracy this close: about one a fire interval.
     const int shots = int(std::lround((100.0f - f.health->hit_points) / f.ai->damage));
     EXPECT_GE(shots, 3);
     EXPECT_LE(shots, 5);
+}
+
+TEST(EnemyAI, ReactionTimeComesBeforeTheFirstShot) {
+    for (float reaction : {0.3f, 1.5f}) {
+        AiFixture f;
+        f.ai->reaction_seconds = reaction;
+        f.ai->start_delay = 0.0f;
+        double first_shot = -1.0;
+        for (int i = 0; i < 60 * 3 && first_shot < 0.0; ++i) {
+            f.t.step();
+            if (f.health->hit_points < 100.0f) first_shot = f.t.world.time().time();
+        }
+        EXPECT_GE(first_shot, reaction) << reaction;
+        EXPECT_LT(first_shot, reaction + 0.2) << reaction;
+    }
+}
+
+TEST(EnemyAI, UnderFireItTakesCoverBehindTheCrateThenRisesToShoot) {
+    AiFixture f({{0, 0, -12}, false, 1, false, true});
+    f.t.step_seconds(1.0);
+    ASSERT_EQ(f.ai->state(), AIState::hunt);
+    f.hit(10.0f);
+    f.t.step();
+    EXPECT_TRUE(f.ai->flinching());
+    EXPECT_TRUE(f.ai->under_fire());
+    EXPECT_EQ(f.ai->tactic(), kit::Tactic::to_cover);
+    ASSERT_GE(f.ai->cover_point(), 0);
+
+    // Crouched behind the crate, the player cannot see it and it does not shoot.
+    bool hid = false, peeked_and_shot = false;
+    float health_when_hidden = 0.0f;
+    for (int i = 0; i < 60 * 6; ++i) {
+        f.t.step();
+        if (!hid && f.ai->tactic() == kit::Tactic::in_cover) {
+            hid = true;
+            health_when_hidden = f.health->hit_points;
+            EXPECT_TRUE(f.ai->crouched());
+            EXPECT_GT(f.enemy->transform.position().z, -2.0f);  // the crate is between them
+            auto* level = kit::LevelCollision::find(f.t.scene());
+            const glm::vec3 eye = f.enemy->transform.position() + glm::vec3(0, 1.0f, 0);
+            EXPECT_FALSE(
+                level->line_of_sight(f.player->transform.position() + glm::vec3(0, 1.5f, 0), eye));
+        }
+        if (hid && f.ai->tactic() == kit::Tactic::peek && !f.ai->crouched() &&
+            f.health->hit_points < health_when_hidden)
+            peeked_and_shot = true;
+    }
+    EXPECT_TRUE(hid);
+    EXPECT_TRUE(peeked_and_shot);
+}
+
+TEST(EnemyAI, FlinchesWhenHitAndStandsUpAgain) {
+    AiFixture f;
+    f.t.step_seconds(1.0);
+    f.hit(5.0f);
+    f.t.step();
+    EXPECT_TRUE(f.ai->flinching());
+    EXPECT_GT(std::abs(f.enemy->transform.forward().y), 0.05f);  // rocked back
+    f.t.step_seconds(f.ai->flinch_seconds + 0.05);
+    EXPECT_FALSE(f.ai->flinching());
+    EXPECT_LT(std::abs(f.enemy->transform.forward().y), 1e-3f);
+}
+
+TEST(EnemyAI, BadlyHurtItFallsBack) {
+    AiFixture f({{0, 0, -10}});  // open yard: no cover, it backs off
+    f.t.step_seconds(1.0);
+    ASSERT_EQ(f.ai->state(), AIState::hunt);
+    const float before = f.distance();
+    f.hit(70.0f);
+    EXPECT_FALSE(f.ai->fell_back());
+    f.t.step();
+    EXPECT_TRUE(f.ai->fell_back());
+    f.t.step_seconds(1.5);
+    EXPECT_GT(f.distance(), before + 2.0f);
 }
 
 TEST(EnemyAI, RunsAtAPlayerBeyondAttackRange) {
@@ -185,6 +288,103 @@ TEST(EnemyAI, LosingSightTurnsTheHuntIntoASearch) {
     f.t.step_seconds(f.ai->memory_seconds + 0.2);
     EXPECT_EQ(f.ai->state(), AIState::search);
     EXPECT_EQ(f.ai->last_known_position(), glm::vec3(0, 0, -12));
+}
+
+// --- cover points
+
+struct CoverLevel {
+    kit::CollisionWorld level;
+    kit::NavMesh mesh;
+    kit::CoverPoints cover;
+    CoverLevel() {
+        auto box = [this](glm::vec3 lo, glm::vec3 hi) {
+            kit::Box b;
+            b.min = lo;
+            b.max = hi;
+            level.add_box(b);
+        };
+        box({-30, -0.2f, -30}, {30, 0, 30});
+        box({-2, 0, -0.5f}, {2, 3, 0.5f});         // a wall across z = 0
+        box({10, 0, -0.4f}, {11.5f, 1.2f, 0.4f});  // a crate at x = 10
+        EXPECT_TRUE(mesh.build(level.boxes()));
+        cover.build(level, mesh);
+    }
+};
+
+TEST(CoverPoints, SitBesideTallAndLowBoxesOnTheMesh) {
+    CoverLevel c;
+    int tall = 0, low = 0;
+    for (const kit::CoverPoint& p : c.cover.points()) {
+        glm::vec3 on;
+        EXPECT_TRUE(c.mesh.nearest(p.position, on, nullptr, {0.05f, 0.5f, 0.05f}));
+        (p.low ? low : tall) += 1;
+        if (p.low) {
+            EXPECT_GT(p.position.x, 9.0f);  // only the crate is low
+        }
+    }
+    EXPECT_GE(tall, 4);  // both sides and both ends of the wall
+    EXPECT_GE(low, 2);
+}
+
+TEST(CoverPoints, ChoosesAPointTheBoxHidesFromTheThreat) {
+    CoverLevel c;
+    struct Case {
+        const char* what;
+        glm::vec3 self, threat;
+        bool retreat;
+        float side;  // the z side of the wall the point must be on
+    } cases[] = {
+        {"threat to the north", {3, 0, 3}, {0, 1.6f, -14}, false, 1},
+        {"threat to the south", {3, 0, -3}, {0, 1.6f, 14}, false, -1},
+        {"falling back from a threat close by", {-1, 0, -5}, {0, 1.6f, -12}, true, 1},
+    };
+    for (const Case& k : cases) {
+        kit::CoverQuery q;
+        q.self = k.self;
+        q.threat = k.threat;
+        q.retreat = k.retreat;
+        const int i = c.cover.choose(q, c.level);
+        ASSERT_GE(i, 0) << k.what;
+        const kit::CoverPoint& p = c.cover.points()[std::size_t(i)];
+        EXPECT_GT(p.position.z * k.side, 0.0f) << k.what;
+        EXPECT_TRUE(c.cover.hides(p, k.threat, c.level, q)) << k.what;
+        const float eye = p.low ? q.crouch_eye : q.stand_eye;
+        EXPECT_FALSE(c.level.line_of_sight(k.threat, p.position + glm::vec3(0, eye, 0))) << k.what;
+        if (!k.retreat) {
+            EXPECT_GE(c.cover.firing_spot(p, k.threat, c.level, q), 0) << k.what;
+        }
+    }
+}
+
+TEST(CoverPoints, TakenPointsGoToNobodyElseAndNothingNearMeansNone) {
+    CoverLevel c;
+    kit::CoverQuery q;
+    q.self = {3, 0, 3};
+    q.threat = {0, 1.6f, -14};
+    int first_holder = 0, second_holder = 0;
+    const int first = c.cover.choose(q, c.level);
+    ASSERT_GE(first, 0);
+    c.cover.take(first, &first_holder);
+    q.who = &second_holder;
+    const int second = c.cover.choose(q, c.level);
+    EXPECT_NE(second, first);
+    c.cover.release(&first_holder);
+    EXPECT_EQ(c.cover.choose(q, c.level), first);
+
+    q.self = {-25, 0, 25};  // nothing within reach
+    EXPECT_EQ(c.cover.choose(q, c.level), -1);
+}
+
+TEST(CoverPoints, OverLowCoverItRisesToShoot) {
+    CoverLevel c;
+    kit::CoverQuery q;
+    q.self = {10.5f, 0, 2.5f};
+    q.threat = {10.5f, 1.6f, -15};
+    const int i = c.cover.choose(q, c.level);
+    ASSERT_GE(i, 0);
+    const kit::CoverPoint& p = c.cover.points()[std::size_t(i)];
+    EXPECT_TRUE(p.low);
+    EXPECT_EQ(c.cover.firing_spot(p, q.threat, c.level, q), 2);
 }
 
 }  // namespace

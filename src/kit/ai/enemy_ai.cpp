@@ -211,6 +211,7 @@ void EnemyAI::update() {
     if (flinch_ > 0.0f) transform().set_rotation(upright(transform()));
     flinch_ = std::max(0.0f, flinch_ - dt);
     under_fire_ = std::max(0.0f, under_fire_ - dt);
+    retreat_ = std::max(0.0f, retreat_ - dt);
     cover_wait_ = std::max(0.0f, cover_wait_ - dt);
     if (damage_) {
         if (damage_->hit_points < last_hp_) took_hit();
@@ -332,7 +333,8 @@ void EnemyAI::took_hit() {
     if (uses_cover && !fell_back_ && max_hp_ > 0.0f && last_hp_ > 0.0f &&
         damage_->hit_points > 0.0f && damage_->hit_points < fall_back_fraction * max_hp_) {
         fell_back_ = true;
-        if (state_ == AIState::hunt && seek_cover(true)) return;
+        if (seek_cover(true)) return;
+        retreat_ = 2.5f;  // no cover that way: backs off shooting
     }
 }
 
@@ -427,13 +429,16 @@ void EnemyAI::fight_in_open(float dt) {
         toward = glm::normalize(toward);
         const glm::vec3 side(-toward.z, 0.0f, toward.x);
         glm::vec3 step = side * strafe_side_;
-        if (under_fire_ <= 0.0f && d > preferred_range) step += toward * 0.8f;
+        if (retreat_ > 0.0f)
+            step = side * strafe_side_ * 0.3f - toward;
+        else if (under_fire_ <= 0.0f && d > preferred_range)
+            step += toward * 0.8f;
         const glm::vec3 where = at + step * 2.0f;
         if (agent_ && !agent_->set_destination(where)) {
             strafe_side_ = -strafe_side_;  // a wall that way: the other way next frame
             stand();
         } else {
-            go_facing(where, walk_speed);
+            go_facing(where, retreat_ > 0.0f ? run_speed : walk_speed);
         }
     }
     face(player, dt);
@@ -461,6 +466,8 @@ void EnemyAI::fight_from_cover(float dt) {
                 (agent_ && agent_->arrived() && going_)) {
                 tactic_ = Tactic::in_cover;
                 tactic_timer_ = world().random().range(0.8f, 1.8f);
+                crouched_ = p.low;
+                stand();
             } else if (tactic_timer_ <= 0.0f) {
                 leave_cover();
             }

@@ -165,6 +165,7 @@ private:
     float cover_wait_ = 0.0f;  // no new cover before this runs out
     float strafe_timer_ = 0.0f;
     float strafe_side_ = 1.0f;
+    float retreat_ = 0.0f;  // backing off in the open, with no cover to fall back to
     float under_fire_ = 0.0f;
     float flinch_ = 0.0f;
     float max_hp_ = 0.0f, last_hp_ = 0.0f;
