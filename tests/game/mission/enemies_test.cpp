@@ -1,26 +1,39 @@
 // Enemy spawning by level (spawn set, templates, remembered set, time allowance), distinct routes,
 // the boss call with its delays and points, the "go" cue and the music; the skins and the enemy
-// behaviour add-on.
+// behaviour add-on; the threat of the enemies by level, and a player standing in the open on a
+// real location.
 #include <gtest/gtest.h>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <numeric>
 #include <set>
 
+#include "content/mission_scene.h"
 #include "engine/log.h"
 #include "engine/render.h"
 #include "engine/world.h"
 #include "game/frontend/level_objective.h"
+#include "game/frontend/level_selection.h"
 #include "game/mission/enemies/enemy_behaviour.h"
 #include "game/mission/enemies/enemy_spawning_manager.h"
 #include "game/mission/enemies/enemy_template.h"
+#include "game/mission/enemies/enemy_threat.h"
 #include "game/mission/enemies/npc_texture.h"
 #include "game/mission/game_controller.h"
 #include "game/state/keys.h"
+#include "game/state/names.h"
 #include "kit/ai/enemy_ai.h"
 #include "kit/animator.h"
+#include "kit/fps_controller.h"
+#include "kit/level_collision.h"
 #include "kit/nav/nav_agent.h"
+#include "kit/nav/nav_mesh_surface.h"
 #include "kit/player_health.h"
+#include "kit/weapons.h"
 #include "support/game_test_world.h"
 
 namespace {
@@ -479,6 +492,132 @@ TEST(EnemyBehaviourTest, SittingDoesNothingWhileTheFlagIsDown) {
     b->sitting();
     EXPECT_EQ(b->anim->get_int("AnimState"), kit::kAnimWalk);
     EXPECT_TRUE(b->anim->get_bool("Attack"));
+}
+
+// --- the threat by level
+
+TEST(EnemyThreatTest, TheTableRisesAndTheCurveRunsThroughItsRows) {
+    const auto table = game::enemy_threat_table();
+    ASSERT_GE(table.size(), 3u);
+    EXPECT_EQ(table.front().level, 1);
+    for (std::size_t i = 1; i < table.size(); ++i) {
+        EXPECT_GT(table[i].level, table[i - 1].level);
+        EXPECT_LT(table[i].reaction_seconds, table[i - 1].reaction_seconds) << table[i].level;
+        EXPECT_GT(table[i].accuracy, table[i - 1].accuracy) << table[i].level;
+    }
+    for (const game::EnemyThreat& row : table) {
+        const game::EnemyThreat at = game::enemy_threat(row.level);
+        EXPECT_FLOAT_EQ(at.reaction_seconds, row.reaction_seconds) << row.level;
+        EXPECT_FLOAT_EQ(at.accuracy, row.accuracy) << row.level;
+    }
+    // Between two rows it lies between them; before the first and after the last it stays put.
+    for (std::size_t i = 1; i < table.size(); ++i) {
+        const int mid = (table[i - 1].level + table[i].level) / 2;
+        if (mid == table[i - 1].level) continue;
+        const game::EnemyThreat m = game::enemy_threat(mid);
+        EXPECT_LT(m.reaction_seconds, table[i - 1].reaction_seconds) << mid;
+        EXPECT_GT(m.reaction_seconds, table[i].reaction_seconds) << mid;
+        EXPECT_GT(m.accuracy, table[i - 1].accuracy) << mid;
+        EXPECT_LT(m.accuracy, table[i].accuracy) << mid;
+    }
+    EXPECT_FLOAT_EQ(game::enemy_threat(0).accuracy, table.front().accuracy);
+    EXPECT_FLOAT_EQ(game::enemy_threat(5000).accuracy, table.back().accuracy);
+    // Level 1 forgives; level 100 does not.
+    EXPECT_GE(game::enemy_threat(1).reaction_seconds, 1.0f);
+    EXPECT_LE(game::enemy_threat(100).reaction_seconds, 0.5f);
+    EXPECT_GE(game::enemy_threat(100).accuracy / game::enemy_threat(1).accuracy, 1.5f);
+}
+
+TEST(EnemyThreatTest, EnemiesOfALevelGetItsReactionAndAim) {
+    for (int level : {1, 100}) {
+        testing_support::TestWorld t;
+        set(t.world.prefs(), game::keys::SelectLevel, level);
+        GameObject* enemy = nullptr;
+        game::EnemyTemplate look = soldier({});
+        look.look.accuracy = 0.5f;
+        t.load("Threat", [&](engine::Scene& s) {
+            enemy = &s.instantiate(game::make_enemy_prefab(look), {});
+        });
+        const auto* ai = enemy->get<kit::EnemyAI>();
+        const game::EnemyThreat want = game::enemy_threat(level);
+        EXPECT_FLOAT_EQ(ai->reaction_seconds, want.reaction_seconds) << level;
+        EXPECT_FLOAT_EQ(ai->accuracy, std::min(0.95f, 0.5f * want.accuracy)) << level;
+    }
+}
+
+// A location of the game at `level`, its objective dismissed, with the player standing still in
+// the open 20 m from an enemy that faces him, his guns empty. Returns the seconds of game time
+// until he is defeated (hit points 5 or less), or -1 when he still stands after `limit`.
+double seconds_to_fall(const std::string& scene, int level, double limit) {
+    testing_support::GameTestWorld t;
+    t.launch.asset_dir = ZB_ASSET_DIR;
+    game::Level_Selection::loadedLevelName = scene;
+    game::LevelObjective::levelEnemies = 2;
+    Game_Controller::timeCount = 300;
+    set(t.world.prefs(), game::keys::SelectLevel, level);
+    t.load(scene, [scene](engine::Scene& s) { content::build_location_scene(s, scene); });
+    for (int i = 0; i < 600 && !t.scene().find(game::names::Start); ++i)
+        t.step();
+    EXPECT_TRUE(t.tap(game::names::Start)) << scene;
+    t.step_seconds(0.6);  // past the enemies' own start-up wait
+
+    GameObject* player = t.scene().find("FPS Player");
+    auto enemies = t.scene().find_all_with_tag("Enemy");
+    if (!player || enemies.empty()) {
+        ADD_FAILURE() << scene << ": no player or no enemy";
+        return -1;
+    }
+    GameObject* enemy = enemies.front();
+    const kit::CollisionWorld* level_boxes = kit::LevelCollision::find(t.scene());
+    const kit::NavMesh& mesh = kit::NavMeshSurface::find(t.scene())->mesh();
+    const glm::vec3 at = enemy->transform.position();
+    glm::vec3 spot{0.0f};
+    bool found = false;
+    for (int k = 0; k < 32 && !found; ++k) {
+        const float a = 6.2831853f * float(k) / 32.0f;
+        const glm::vec3 want = at + 20.0f * glm::vec3(std::sin(a), 0, std::cos(a));
+        glm::vec3 on;
+        found = mesh.nearest(want, on, nullptr, {0.3f, 1.0f, 0.3f}) &&
+                level_boxes->line_of_sight(at + glm::vec3(0, 1.6f, 0), on + glm::vec3(0, 1.5f, 0));
+        if (found) spot = on;
+    }
+    if (!found) {
+        ADD_FAILURE() << scene << ": no open ground 20 m from the enemy";
+        return -1;
+    }
+    const glm::vec3 d = at - spot;
+    player->get<kit::FpsController>()->teleport(spot, glm::degrees(std::atan2(d.x, -d.z)));
+    enemy->transform.set_rotation(
+        glm::angleAxis(std::atan2(d.x, d.z), glm::vec3(0, 1, 0)));  // it faces the player
+    for (kit::PlayerWeapon& w : player->get<kit::WeaponList>()->weapons)
+        w.magazine = w.reserve = 0;
+
+    const auto* health = player->get<kit::PlayerHealth>();
+    const double from = t.world.time().time();
+    // A frozen clock (a panel left up) must not hang the test: at most twice the limit in frames.
+    for (int frame = 0; frame < int(limit * 120.0) && t.world.time().time() - from < limit;
+         ++frame) {
+        if (t.scene().find(game::names::HealthRewardedPanel)) t.tap(game::names::NoThanksHealth);
+        if (t.scene().find(game::names::TimeRewardedPanel)) t.tap(game::names::NoThanksTime);
+        t.step();
+        if (health->hit_points <= 5.0f) return t.world.time().time() - from;
+    }
+    std::printf("%s level %d: %.1f s of game time, %.0f hit points left, time scale %.1f\n",
+                scene.c_str(), level, t.world.time().time() - from, health->hit_points,
+                t.world.time().time_scale);
+    return -1;
+}
+
+TEST(EnemyThreatTest, OnLevelOneAPlayerStandingInTheOpenFallsWithinAMinute) {
+    for (const char* scene : game::kLocations) {
+        const double level_1 = seconds_to_fall(scene, 1, 60.0);
+        EXPECT_GT(level_1, 0.0) << scene << ": still standing after 60 s";
+        const double level_100 = seconds_to_fall(scene, 100, 60.0);
+        EXPECT_GT(level_100, 0.0) << scene;
+        EXPECT_LT(level_100, level_1) << scene << ": level 100 forgives more than level 1";
+        std::printf("%s: falls after %.1f s on level 1, %.1f s on level 100\n", scene, level_1,
+                    level_100);
+    }
 }
 
 }  // namespace

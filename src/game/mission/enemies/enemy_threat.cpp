@@ -13,13 +13,13 @@ namespace {
 // Set from the balance runs (scripts/balance): the bot still wins deep into the levels, while a
 // player who stands in the open at 20 m falls within a minute on level 1 and in seconds by 100.
 constexpr std::array<EnemyThreat, 7> kTable{{
-    {1, 1.20f, 0.85f},
-    {5, 0.95f, 0.95f},
-    {10, 0.80f, 1.05f},
-    {30, 0.60f, 1.20f},
-    {100, 0.40f, 1.40f},
-    {300, 0.30f, 1.55f},
-    {1000, 0.22f, 1.70f},
+    {1, 1.20f, 0.90f},
+    {5, 0.95f, 1.00f},
+    {10, 0.80f, 1.10f},
+    {30, 0.60f, 1.30f},
+    {100, 0.40f, 1.65f},
+    {300, 0.30f, 1.80f},
+    {1000, 0.22f, 2.00f},
 }};
 
 }  // namespace
