@@ -227,6 +227,7 @@ struct Squad {
 TEST(EnemySounds, AnEnemyOnTheLeftCallsOutOnceAndIsHeardFiringFromTheLeft) {
     Squad sq({-10, 0, 0}, -90.0f);  // 10 m to the player's left, facing him
     sq.ai->bark_interval = 0.5f;    // only the sighting, not the time, makes it call
+    sq.ai->walk_speed = 0.0f;       // it shoots from where it stands, not strafing
     sq.t.step_seconds(4.0);
     ASSERT_EQ(sq.ai->state(), kit::AIState::hunt);
     const auto barks = played(sq.t, "bark");
