@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -297,13 +298,23 @@ TEST_F(WindowPlatform, PhoneBackgroundIsReportedBeforeTheEventPump) {
 }
 
 TEST_F(WindowPlatform, FrameTimeIsMeasuredAndClamped) {
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
     platform_->frame_seconds();
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_DOUBLE_EQ(platform_->frame_seconds(), 0.1);  // a stall becomes one 0.1 s step
+    // A short frame is measured as it was. A busy machine may stretch it, so the clock read
+    // around both ends bounds what the platform may report.
+    const auto t0 = Clock::now();
+    platform_->frame_seconds();
+    const auto t1 = Clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto t2 = Clock::now();
     const double dt = platform_->frame_seconds();
+    const auto t3 = Clock::now();
+    EXPECT_GE(dt, std::min(seconds(t2 - t1), 0.1) - 1e-6);
+    EXPECT_LE(dt, std::min(seconds(t3 - t0), 0.1) + 1e-6);
     EXPECT_GE(dt, 0.019);
-    EXPECT_LT(dt, 0.1);
 }
 
 TEST_F(WindowPlatform, DrawsIntoTheWindowAndHasSoundAndUrls) {

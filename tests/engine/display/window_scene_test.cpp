@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 
@@ -31,20 +32,37 @@ protected:
         world_->register_scene("EngineTest", content::build_engine_test_scene);
         world_->load_scene_now("EngineTest");
         world_->on_drawn = [this](Renderer& r) { r.read_pixels(width_, height_, pixels_); };
+        SDL_AddEventWatch(&WindowScene::watch_focus, this);
         // Let the display finish mapping and focusing the window first: a focus change that
         // arrives mid-press cancels the touch, as it must when a phone app leaves the screen.
-        for (int i = 0; i < 30; ++i) {
-            frames(1);
-            SDL_Delay(10);
-        }
+        ASSERT_TRUE(frames_until([this] { return focused_ && !pixels_.empty(); }))
+            << "the display never focused the window";
     }
     void TearDown() override {
+        SDL_DelEventWatch(&WindowScene::watch_focus, this);
         world_.reset();
         platform_.reset();
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i)
+    static int watch_focus(void* self, SDL_Event* e) {
+        if (e->type == SDL_WINDOWEVENT) {
+            if (e->window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                static_cast<WindowScene*>(self)->focused_ = true;
+            if (e->window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                static_cast<WindowScene*>(self)->focused_ = false;
+        }
+        return 0;
+    }
+    // Steps frames until `done` holds. The display answers in its own time, so this waits in
+    // real time; a loaded machine may take a while, a display that never answers fails.
+    template <class Done>
+    bool frames_until(Done done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
             world_->frame(1.0 / 60.0);
+            SDL_Delay(1);
+        }
+        return true;
     }
     glm::ivec4 pixel(int x, int y) const {
         const std::uint8_t* p = &pixels_[(std::size_t(y) * width_ + x) * 4];
@@ -62,6 +80,7 @@ protected:
     std::unique_ptr<Platform> platform_;
     std::unique_ptr<World> world_;
     int width_ = 0, height_ = 0;
+    bool focused_ = false;
     std::vector<std::uint8_t> pixels_;
 };
 
@@ -90,6 +109,7 @@ TEST_F(WindowScene, BoxColourAtItsPlaceAndLabelPixelsOnTheButton) {
 
 TEST_F(WindowScene, FingerAndMouseClickBothPressTheButton) {
     LogCapture logs;
+    const Input& input = world_->input();
     glm::vec2 f = button_centre_fraction();
     SDL_Event e{};
     e.type = SDL_FINGERDOWN;
@@ -99,16 +119,18 @@ TEST_F(WindowScene, FingerAndMouseClickBothPressTheButton) {
     e.tfinger.y = f.y;
     e.tfinger.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
     push(e);
-    frames(2);
+    ASSERT_TRUE(frames_until([&] { return !input.touches().empty(); })) << "finger never landed";
     e.type = SDL_FINGERUP;
     push(e);
-    frames(2);
+    ASSERT_TRUE(frames_until([&] { return logs.count("TestButton pressed") > 0; }));
     EXPECT_EQ(logs.count("TestButton pressed 1 time"), 1);
 
     glm::vec2 c = button_rect().centre();
     // The display's own pointer moves the mouse touch too: put it where the click will be.
     SDL_WarpMouseInWindow(SDL_GL_GetCurrentWindow(), int(c.x), int(c.y));
-    frames(3);
+    ASSERT_TRUE(frames_until([&] {
+        return input.mouse_position() == glm::vec2(int(c.x), int(c.y));
+    })) << "the pointer never reached the button";
     SDL_Event m{};
     m.type = SDL_MOUSEBUTTONDOWN;
     m.button.windowID = e.tfinger.windowID;
@@ -117,11 +139,12 @@ TEST_F(WindowScene, FingerAndMouseClickBothPressTheButton) {
     m.button.x = int(c.x);
     m.button.y = int(c.y);
     push(m);
-    frames(2);
+    ASSERT_TRUE(frames_until([&] { return input.touch(kMouseTouchId) != nullptr; }))
+        << "mouse press never arrived";
     m.type = SDL_MOUSEBUTTONUP;
     m.button.state = SDL_RELEASED;
     push(m);
-    frames(2);
+    ASSERT_TRUE(frames_until([&] { return logs.count("TestButton pressed 2 times") > 0; }));
     EXPECT_EQ(logs.count("TestButton pressed 2 times"), 1);
 }
 
