@@ -4,7 +4,7 @@
 set -euo pipefail
 
 zb_packages=(
-  build-essential cmake ninja-build pkg-config clang-format
+  build-essential cmake ninja-build pkg-config clang-format clang-tidy
   clang libclang-rt-14-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev fonts-dejavu-core
   libgl1-mesa-dev libegl1-mesa-dev libgles2-mesa-dev libgl1-mesa-dri

@@ -58,7 +58,7 @@ using MainThreadPoster = std::function<void(std::function<void()>)>;
 class RemoteConfig final : public RemoteConfigService {
 public:
     inline static constexpr const char* kFileName = "remote_config.json";
-    inline static constexpr std::size_t kMaxBodyBytes = 256 * 1024;
+    inline static constexpr std::size_t kMaxBodyBytes = std::size_t{256} * 1024;
 
     // `data_dir` holds the saved copy; it is not created here. `post_to_main` must be callable
     // from any thread and outlive this object.
