@@ -3,11 +3,14 @@
 #include <functional>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "content/ui_kit.h"
 #include "engine/log.h"
 #include "engine/scene.h"
 #include "game/mission/game_controller.h"
 #include "game/mission/mission_rewards.h"
+#include "game/services/rewarded_ad_load.h"
 #include "game/state/names.h"
 
 namespace content {
@@ -48,6 +51,16 @@ game::MissionRewards& add_mission_rewards(Scene& s, game::Game_Controller& gc) {
     auto& rewards = holder.add<game::MissionRewards>();
     rewards.controller = &gc;
     rewards.offerShade = &shade;
+    if (gc.GamePlayPanel) {
+        // On the HUD, clear of the health bar and the pack button: the fight goes on under it.
+        Button& offer = ui::button(
+            s, *gc.GamePlayPanel, "HealthOfferButton",
+            fmt::format("+{} HP", int(game::rewarded_video::kHealthGrant)), Anchor::top_left,
+            {220, 124}, {190, 80}, [&rewards] { rewards.OpenHealthOffer(); }, ui::kVideoGreen);
+        ui::label_of(offer).outline = ui::kHudOutline;
+        offer.game_object().set_active(false);
+        rewards.healthOfferButton = &offer.game_object();
+    }
     rewards.videoNotAvailablePanel = &ui::message_dialog(
         s, canvas, game::names::VideoNotAvailablePanel, "VIDEO NOT AVAILABLE",
         "No video is ready right now. Please try again later.", "VideoNotAvailableOk",

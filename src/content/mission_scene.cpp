@@ -50,6 +50,33 @@ glm::quat yaw_rotation(float degrees) {
     return glm::angleAxis(glm::radians(-degrees), glm::vec3(0, 1, 0));
 }
 
+// The HUD's two pictures, drawn once a world: a white case with a red cross, and a round
+// grenade with its lever. Each has a dark rim, so it reads on snow as on asphalt.
+enum class HudIcon { health_pack, grenade };
+TextureId hud_icon(World& world, HudIcon which) {
+    const char* name = which == HudIcon::health_pack ? "hud_health_pack" : "hud_grenade";
+    if (TextureId id = world.textures().find(name)) return id;
+    const Colour rim = rgb(10, 12, 14);
+    ui::Pixels p(32, 32);
+    if (which == HudIcon::health_pack) {
+        p.rect(2, 5, 28, 24, rim);
+        p.rect(4, 7, 24, 20, rgb(236, 236, 236));
+        p.rect(12, 2, 8, 5, rim);  // handle
+        p.rect(14, 10, 4, 14, rgb(210, 36, 36));
+        p.rect(9, 15, 14, 4, rgb(210, 36, 36));
+    } else {
+        p.disc(15, 19, 12, rim);
+        p.disc(15, 19, 10, rgb(96, 120, 70));
+        p.rect(11, 16, 8, 2, rgb(60, 80, 44));  // grooves
+        p.rect(11, 21, 8, 2, rgb(60, 80, 44));
+        p.rect(11, 3, 10, 6, rim);
+        p.rect(13, 4, 6, 4, rgb(180, 180, 170));  // fuse head
+        p.rect(20, 5, 8, 3, rim);                 // lever
+        p.rect(21, 6, 6, 1, rgb(180, 180, 170));
+    }
+    return p.put(world.textures(), name);
+}
+
 // A full-screen dim panel with a title, hidden until the controller shows it.
 GameObject& screen_panel(Scene& s, GameObject& canvas, const std::string& name,
                          const std::string& title, Colour title_colour = ui::kAccent) {
@@ -89,7 +116,8 @@ struct OfferButton {
 };
 GameObject& offer_panel(Scene& s, GameObject& canvas, const char* name, const char* text_name,
                         const std::string& question, OfferButton watch, OfferButton no_thanks) {
-    GameObject& offer = ui::panel(s, canvas, name, Anchor::centre, {0, 0}, {620, 300});
+    GameObject& offer =
+        ui::panel(s, canvas, name, Anchor::centre, {0, 0}, {620, 300}, ui::kDialogColour);
     ui::text(s, offer, text_name, question, Anchor::top, {0, 40}, {580, 60}, 34);
     ui::button(s, offer, watch.name, "WATCH", Anchor::bottom_left, {40, -30}, {240, 80},
                std::move(watch.on_click));
@@ -206,25 +234,28 @@ void build_mission_screens(Scene& s, Game_Controller& gc) {
     namespace names = game::names;
     GameObject& canvas = ui::canvas(s, "MissionCanvas", 10);
 
-    // HUD: shown when the objective is dismissed.
+    // HUD: shown when the objective is dismissed. Top left the health and the packs, top right
+    // the pause and the grenades under the ammunition; the lower corners belong to the thumbs.
     GameObject& hud = ui::group(s, canvas, names::GamePlayPanel, Anchor::stretch, {0, 0}, {0, 0});
     ui::button(
         s, hud, names::Pause, "II", Anchor::top_right, {-20, 20}, {84, 84},
         [&gc] { gc.BtnController(names::Pause); }, ui::kButtonDark);
     ui::image(s, hud, "EnemiesBack", Anchor::top, {0, 20}, {200, 60}, rgb(0, 0, 0, 140));
-    Text& enemies = ui::text(s, hud, "EnemiesText", "0/0", Anchor::top, {0, 20}, {200, 60}, 36);
+    Text& enemies = ui::hud_text(s, hud, "EnemiesText", "0/0", Anchor::top, {0, 20}, {200, 60}, 36);
     ui::image(s, hud, "HealthBack", Anchor::top_left, {20, 28}, {320, 30}, rgb(0, 0, 0, 160));
     Image& health_bar =
         ui::image(s, hud, "HealthBar", Anchor::top_left, {24, 32}, {312, 22}, rgb(60, 200, 80));
     health_bar.fill = Image::Fill::horizontal;
-    ui::button(
-        s, hud, "HealthPack", "+", Anchor::left, {20, 40}, {96, 96}, [&gc] { gc.MoreHealthAdd(); },
-        rgb(170, 40, 40));
-    Text& health_packs = ui::text(s, hud, "HealthCount", "0", Anchor::left, {124, 40}, {80, 50}, 32,
-                                  TextAlign::left);
-    ui::image(s, hud, "GrenadeIcon", Anchor::left, {32, 150}, {72, 72}, rgb(70, 90, 60));
-    Text& grenades = ui::text(s, hud, "GrenadeCount", "0", Anchor::left, {124, 150}, {80, 50}, 32,
-                              TextAlign::left);
+    Button& pack = ui::button(
+        s, hud, "HealthPack", "", Anchor::top_left, {20, 116}, {96, 96},
+        [&gc] { gc.MoreHealthAdd(); }, Colour(1.0f));
+    pack.game_object().get<Image>()->sprite = hud_icon(s.world(), HudIcon::health_pack);
+    Text& health_packs = ui::hud_text(s, hud, "HealthCount", "0", Anchor::top_left, {124, 139},
+                                      {80, 50}, 34, TextAlign::left);
+    ui::image(s, hud, "GrenadeIcon", Anchor::top_right, {-214, 76}, {44, 44}, Colour(1.0f)).sprite =
+        hud_icon(s.world(), HudIcon::grenade);
+    Text& grenades = ui::hud_text(s, hud, "GrenadeCount", "0", Anchor::top_right, {-124, 74},
+                                  {84, 48}, 34, TextAlign::left);
     hud.set_active(false);
 
     // Objective: up when the scene opens; its text is typed by the controller.
@@ -288,7 +319,7 @@ void build_mission_screens(Scene& s, Game_Controller& gc) {
 
     GameObject& kill_points = ui::group(s, canvas, "KillPoints", Anchor::top, {0, 150}, {240, 70});
     Text& kill_point_text =
-        ui::text(s, kill_points, "KillPointText", "+0", Anchor::stretch, {0, 0}, {0, 0}, 54);
+        ui::hud_text(s, kill_points, "KillPointText", "+0", Anchor::stretch, {0, 0}, {0, 0}, 54);
     kill_point_text.colour = ui::kAccent;
     kill_point_text.bold = true;
     kill_points.set_active(false);
@@ -439,7 +470,8 @@ GameObject& build_boss_warning(Scene& s, const BossWarning& look) {
     GameObject& canvas = ui::canvas(s, "BossAlertCanvas", 12);
     GameObject& alert = ui::group(s, canvas, "BossAlert", Anchor::top, {0, 220}, {900, 90});
     ui::image(s, alert, "BossAlertBack", Anchor::stretch, {0, 0}, {0, 0}, rgb(40, 0, 0, 150));
-    Text& t = ui::text(s, alert, "BossAlertText", look.text, Anchor::stretch, {0, 0}, {0, 0}, 52);
+    Text& t =
+        ui::hud_text(s, alert, "BossAlertText", look.text, Anchor::stretch, {0, 0}, {0, 0}, 52);
     t.colour = look.colour;
     t.bold = true;
     auto& display = alert.add<BossWarningDisplay>();

@@ -74,11 +74,17 @@ Text& label_of(Button& b) {
     return *b.game_object().find_child(b.game_object().name + "Label")->get<Text>();
 }
 
+Text& hud_text(Scene& s, GameObject& parent, const std::string& name, const std::string& value,
+               Anchor anchor, glm::vec2 pos, glm::vec2 size, float font_size, TextAlign align) {
+    Text& t = text(s, parent, name, value, anchor, pos, size, font_size, align);
+    t.outline = kHudOutline;
+    return t;
+}
+
 Dialog dialog(Scene& s, GameObject& parent, const std::string& name, glm::vec2 size) {
     GameObject& shade = panel(s, parent, name, Anchor::stretch, {0, 0}, {0, 0}, rgb(0, 0, 0, 220));
     shade.add<game::PanelFadeIn>();
-    GameObject& box =
-        panel(s, shade, name + "Box", Anchor::centre, {0, 0}, size, rgb(30, 40, 54, 245));
+    GameObject& box = panel(s, shade, name + "Box", Anchor::centre, {0, 0}, size, kDialogColour);
     shade.set_active(false);
     return {shade, box};
 }

@@ -25,6 +25,10 @@ inline constexpr engine::Colour kTextColour = engine::rgb(240, 240, 232);
 inline constexpr engine::Colour kAccent = engine::rgb(250, 200, 60);
 inline constexpr engine::Colour kVideoGreen =
     engine::rgb(60, 150, 60);  // buttons that ask for a video
+// The rim of every text over the 3D view: the HUD reads on snow as well as on asphalt.
+inline constexpr engine::Colour kHudOutline = engine::rgb(0, 0, 0, 235);
+// The box of a dialog: opaque, so nothing of the screen behind it shows through its text.
+inline constexpr engine::Colour kDialogColour = engine::rgb(30, 40, 54);
 
 // A colour written as 0xRRGGBB.
 constexpr engine::Colour hex(unsigned rgb) {
@@ -62,9 +66,14 @@ engine::Image& image(engine::Scene& s, engine::GameObject& parent, const std::st
 
 // The label child that `button` gave a button.
 engine::Text& label_of(engine::Button& b);
+// A text drawn over the 3D view: outlined in kHudOutline.
+engine::Text& hud_text(engine::Scene& s, engine::GameObject& parent, const std::string& name,
+                       const std::string& value, engine::Anchor anchor, glm::vec2 pos,
+                       glm::vec2 size, float font_size = 30,
+                       engine::TextAlign align = engine::TextAlign::centre);
 
 // A dialog: a full-screen shade that blocks the screen behind it and settles to half opacity,
-// holding a framed box of `size`. The shade is the dialog (named `name`, hidden until shown);
+// holding an opaque box of `size`. The shade is the dialog (named `name`, hidden until shown);
 // the box is named `name` + "Box".
 struct Dialog {
     engine::GameObject& shade;

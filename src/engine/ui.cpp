@@ -1,6 +1,7 @@
 #include "engine/ui.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "engine/game_object.h"
@@ -119,6 +120,19 @@ void Text::draw(std::vector<ScreenDraw>& out, float scale) const {
     d.font_px = font_size * scale;
     d.align = align;
     d.bold = bold;
+    if (outline.a > 0.0f) {
+        // Eight copies a little off each way make the rim; the same text image serves them all.
+        const float w = std::max(1.0f, std::round(d.font_px * 0.06f));
+        const Colour rim{outline.r, outline.g, outline.b, outline.a * d.colour.a};
+        static constexpr glm::vec2 dirs[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
+                                              {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
+        for (const glm::vec2 dir : dirs) {
+            ScreenDraw& r = out.emplace_back(d);
+            r.rect.x += dir.x * w;
+            r.rect.y += dir.y * w;
+            r.colour = rim;
+        }
+    }
     out.push_back(std::move(d));
 }
 

@@ -100,6 +100,8 @@ public:
     Colour colour{1.0f};
     TextAlign align = TextAlign::centre;
     bool bold = false;
+    // A dark rim drawn under the letters so they read on snow as on asphalt; alpha 0: none.
+    Colour outline{0.0f, 0.0f, 0.0f, 0.0f};
 
     void draw(std::vector<ScreenDraw>& out, float scale) const override;
 };

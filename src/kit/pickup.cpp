@@ -4,6 +4,8 @@
 #include <cmath>
 #include <memory>
 
+#include <fmt/format.h>
+
 #include "engine/audio.h"
 #include "engine/game_object.h"
 #include "engine/render.h"
@@ -44,10 +46,34 @@ void PickupCollector::start() {
     if (!health) health = game_object().get<PlayerHealth>();
 }
 
+std::size_t Pickup::describe(Kind kind, int amount, char* out, std::size_t size) {
+    if (size == 0) return 0;
+    const auto r =
+        fmt::format_to_n(out, size - 1, "+{} {}", amount, kind == Kind::health ? "health" : "ammo");
+    const std::size_t n = std::min(r.size, size - 1);
+    out[n] = '\0';
+    return n;
+}
+
+int PickupCollector::would_give(const Pickup& p) const {
+    if (p.kind == Pickup::Kind::health) {
+        if (!health || health->hit_points >= health->max_hit_points) return 0;
+        const float room = health->max_hit_points - health->hit_points;
+        return int(std::ceil(std::min(float(p.amount), room)));
+    }
+    if (!weapons) return 0;
+    const int pos = p.weapon >= 0 ? p.weapon : weapons->ammo_target();
+    if (pos < 0 || pos >= int(weapons->weapons.size()) || !weapons->weapons[pos].carried) return 0;
+    const PlayerWeapon& w = weapons->weapons[pos];
+    return p.amount > 0 ? p.amount : std::max(1, w.stats.magazine_size);
+}
+
 bool PickupCollector::take(Pickup& p) {
     bool taken = false;
+    int given = 0;
     if (p.kind == Pickup::Kind::health) {
         if (health && health->hit_points < health->max_hit_points) {
+            given = would_give(p);
             health->heal(std::min(float(p.amount), health->max_hit_points - health->hit_points));
             taken = true;
         }
@@ -57,9 +83,11 @@ bool PickupCollector::take(Pickup& p) {
             const PlayerWeapon& w = weapons->weapons[pos];
             const int rounds = p.amount > 0 ? p.amount : std::max(1, w.stats.magazine_size);
             taken = weapons->add_ammo(pos, rounds);
+            given = rounds;
         }
     }
     if (!taken) return false;
+    taken_ = {taken_.serial + 1, p.kind, given};
     static const auto clip = engine::clips::tone("pickup", 880.0f, 0.08f, 0.4f);
     if (weapons && weapons->sound) weapons->sound->play_one_shot(clip);
     if (on_taken) on_taken(p);
@@ -83,6 +111,7 @@ Pickup* PickupCollector::in_reach() const {
         if (d > best_dist || d < 1e-4f) continue;
         if (glm::dot(to / d, view) < cos_max) continue;
         if (world && !world->line_of_sight(eye, at)) continue;
+        if (would_give(*p) <= 0) continue;
         best = p;
         best_dist = d;
     }

@@ -3,6 +3,8 @@
 // object off; the level may switch it on again to respawn it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -27,6 +29,8 @@ public:
 
     // The pickups of `scene` that are switched on.
     static const std::vector<Pickup*>& active(const engine::Scene& scene);
+    // What taking it says on screen: "+60 ammo", "+25 health". Never allocates.
+    static std::size_t describe(Kind kind, int amount, char* out, std::size_t size);
 
     void on_enable() override;
     void on_disable() override;
@@ -43,13 +47,26 @@ public:
     PlayerHealth* health = nullptr;
     std::function<void(const Pickup&)> on_taken;
 
+    // What the last pickup gave, for the HUD's line; serial 0 until one is taken.
+    struct Taken {
+        std::uint64_t serial = 0;
+        Pickup::Kind kind = Pickup::Kind::ammo;
+        int amount = 0;  // rounds, or hit points healed
+    };
+
     // Gives what `p` holds to the player; false when nothing of it could be taken.
     bool take(Pickup& p);
-    // The pickup "pick" would take now, or null.
+    // The pickup "pick" would take now (one the player could use), or null.
     Pickup* in_reach() const;
+    // What taking `p` now would give (0: nothing).
+    int would_give(const Pickup& p) const;
+    const Taken& last_taken() const { return taken_; }
 
     void start() override;
     void update() override;
+
+private:
+    Taken taken_;
 };
 
 }  // namespace kit

@@ -8,8 +8,20 @@
 namespace kit {
 
 void PlayerHealth::apply_damage(float amount) {
+    hurt(amount, false, glm::vec3(0.0f));
+}
+
+void PlayerHealth::apply_damage(const DamageInfo& hit) {
+    // A hit with no attacker and no place (a test's, a trap's) has no direction to show.
+    const bool known = hit.attacker != nullptr || hit.attacker_position != glm::vec3(0.0f);
+    hurt(hit.amount, known, hit.attacker_position);
+}
+
+void PlayerHealth::hurt(float amount, bool has_source, glm::vec3 from) {
     if (invulnerable || amount <= 0.0f || !alive()) return;
     hit_points -= amount;
+    ++serial_;
+    recent_[(serial_ - 1) % kRecentHits] = {serial_, amount, has_source, from};
     // One grunt for a burst of hits, not a chorus.
     const double now = world().time().time();
     if (now >= next_hurt_sound_) {

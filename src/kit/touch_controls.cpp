@@ -1,7 +1,9 @@
 #include "kit/touch_controls.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/game_object.h"
@@ -310,9 +312,10 @@ engine::GameObject& build_touch_controls(engine::Scene& s, int sort_order) {
          &TouchControls::grenade,
          Anchor::top_right,
          {-380, 120},
-         {100, 90},
+         {120, 90},
          engine::rgb(60, 80, 50, 170)},
-        {"pick", "PICK", &TouchControls::pick, Anchor::left, {40, -150}, {140, 90}, dark},
+        // Below the game's health pack and above the stick's ring at rest.
+        {"pick", "PICK", &TouchControls::pick, Anchor::left, {40, -30}, {140, 90}, dark},
     };
     for (const Def& d : defs) {
         engine::GameObject& o = s.create(d.name, &root);
@@ -327,8 +330,12 @@ engine::GameObject& build_touch_controls(engine::Scene& s, int sort_order) {
         engine::Text& t = label.add<engine::Text>();
         t.place(Anchor::stretch, {0, 0}, {0, 0});
         t.text = d.label;
-        t.font_size = 22.0f;
-        t.colour = engine::rgb(255, 255, 255, 220);
+        // Capitals of the bold face run about 0.74 of the size wide: the word keeps a margin.
+        const float fits = (d.size.x - 16.0f) / (0.74f * float(std::strlen(d.label)));
+        t.font_size = std::min(22.0f, std::floor(fits));
+        t.bold = true;
+        t.colour = engine::rgb(255, 255, 255, 235);
+        t.outline = engine::rgb(0, 0, 0, 200);
     }
     tc.layout();
     return root;

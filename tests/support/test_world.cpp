@@ -42,6 +42,15 @@ void TestWorld::step_seconds(double seconds) {
     step(frames);
 }
 
+bool TestWorld::step_until(const std::function<bool()>& done, double max_seconds) {
+    const double step_len = platform.frame_seconds();
+    for (double t = 0.0; t < max_seconds; t += step_len) {
+        if (done()) return true;
+        step();
+    }
+    return done();
+}
+
 bool TestWorld::tap(std::string_view name) {
     engine::UIElement* e = world.ui().find_element(name);
     if (!e) return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,8 @@ struct TestWorld {
     void load(const std::string& name, engine::SceneBuilder builder);
     void step(int frames = 1);
     void step_seconds(double seconds);  // whole frames of the fixed step
+    // Steps until `done` holds or `max_seconds` of frames have passed; true if it came.
+    bool step_until(const std::function<bool()>& done, double max_seconds);
     // Presses and releases the active element named `name` in the next frame; false if none shown.
     bool tap(std::string_view name);
     engine::Scene& scene() { return *world.scene(); }

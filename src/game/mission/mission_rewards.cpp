@@ -1,6 +1,9 @@
 #include "game/mission/mission_rewards.h"
 
+#include <cmath>
+
 #include "engine/game_object.h"
+#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/ui.h"
 #include "engine/world.h"
@@ -70,6 +73,17 @@ void MissionRewards::update() {
         const float hp = gc.player_health()->hit_points;
         if (hp < healthOfferBelow && hp > Game_Controller::kGameOverHitPoints) OfferHealth();
     }
+    if (up(healthOfferButton)) {
+        healthButtonAge_ += world().time().delta_time();
+        if (healthButtonAge_ >= healthOfferSeconds || gc.gameOver || gc.missionComplete) {
+            healthOfferButton->set_active(false);
+        } else {
+            // A slow pulse draws the eye without covering the fight.
+            if (auto* e = healthOfferButton->get<engine::UIElement>())
+                e->alpha = 0.7f + 0.3f * std::cos(healthButtonAge_ * 6.0f);
+            if (playing && world().input().key_down(engine::Key::enter)) OpenHealthOffer();
+        }
+    }
 }
 
 void MissionRewards::late_update() {
@@ -77,8 +91,22 @@ void MissionRewards::late_update() {
 }
 
 void MissionRewards::OfferHealth() {
-    if (!controller->HealthRewardedPanel) return;
     healthOffered_ = true;
+    if (!healthOfferButton) {  // no HUD button: the offer itself
+        if (controller->HealthRewardedPanel) controller->HealthRewardedPanel->set_active(true);
+        world().time().time_scale = 0.0f;
+        return;
+    }
+    healthButtonAge_ = 0.0f;
+    healthOfferButton->set_active(true);
+}
+
+void MissionRewards::OpenHealthOffer() {
+    if (healthOfferButton) healthOfferButton->set_active(false);
+    if (!controller || !controller->HealthRewardedPanel || controller->gameOver ||
+        controller->missionComplete)
+        return;
+    controller->ButtonClick();
     controller->HealthRewardedPanel->set_active(true);
     world().time().time_scale = 0.0f;
 }

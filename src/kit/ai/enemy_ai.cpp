@@ -553,7 +553,13 @@ void EnemyAI::search(float dt) {
 void EnemyAI::shoot() {
     const float d = glm::distance(eye(), target_point());
     const bool hit = world().random().value() < hit_chance(d);
-    if (hit && target_health_) target_health_->apply_damage(damage);
+    if (hit && target_health_) {  // from here, so the player's HUD can point back at it
+        DamageInfo info;
+        info.amount = damage;
+        info.attacker = &game_object();
+        info.attacker_position = transform().position();
+        target_health_->apply_damage(info);
+    }
     if (voice && voice->is_active_and_enabled())
         voice->play_one_shot(sounds::enemy_shot(), 0.6f, sounds::kGunfire.min,
                              sounds::kGunfire.max);

@@ -57,6 +57,13 @@ protected:
         return m->t.world.services().find<platform::AdNetwork>()->is_showing();
     }
     float hp() { return m->player().hit_points; }
+    // Low health brings the HUD's button; its tap opens the offer.
+    void open_health_offer() {
+        m->player().hit_points = 25;
+        m->t.step();
+        ASSERT_TRUE(m->t.tap("HealthOfferButton"));
+        ASSERT_TRUE(m->shown("HealthRewardedPanel"));
+    }
 
     std::unique_ptr<MissionFixture> m;
     MissionRewards* rewards = nullptr;
@@ -68,10 +75,16 @@ TEST_F(MissionRewardsTest, LowHealthOffersAVideoOnceAndAWatchedOneAdds50) {
     play({.level = 2});
     m->player().hit_points = 35;
     m->t.step();
-    EXPECT_FALSE(m->shown("HealthRewardedPanel"));
+    EXPECT_FALSE(m->shown("HealthOfferButton"));
     m->player().hit_points = 25;
     m->t.step();
+    // A button on the HUD, and the fight goes on: nothing freezes until the player asks.
+    ASSERT_TRUE(m->shown("HealthOfferButton"));
+    EXPECT_FALSE(m->shown("HealthRewardedPanel"));
+    EXPECT_EQ(m->time_scale(), 1.0f);
+    ASSERT_TRUE(m->t.tap("HealthOfferButton"));
     ASSERT_TRUE(m->shown("HealthRewardedPanel"));
+    EXPECT_FALSE(m->shown("HealthOfferButton"));
     EXPECT_EQ(m->time_scale(), 0.0f);
     EXPECT_TRUE(m->shown("OfferShade"));
     m->t.tap("Pause");  // the HUD under the offer cannot be pressed
@@ -92,13 +105,47 @@ TEST_F(MissionRewardsTest, LowHealthOffersAVideoOnceAndAWatchedOneAdds50) {
 
     m->player().hit_points = 20;
     m->t.step_seconds(1);
-    EXPECT_FALSE(m->shown("HealthRewardedPanel"));  // once a mission
+    EXPECT_FALSE(m->shown("HealthOfferButton"));  // once a mission
+    EXPECT_FALSE(m->shown("HealthRewardedPanel"));
+}
+
+TEST_F(MissionRewardsTest, AnUntouchedOfferButtonGoesAfterItsSecondsAndPausesNothing) {
+    play({.level = 2});
+    m->player().hit_points = 25;
+    m->t.step();
+    ASSERT_TRUE(m->shown("HealthOfferButton"));
+    const float alpha_then =
+        m->t.scene().find("HealthOfferButton")->get<engine::UIElement>()->alpha;
+    m->t.step_seconds(0.25);
+    EXPECT_NE(m->t.scene().find("HealthOfferButton")->get<engine::UIElement>()->alpha,
+              alpha_then);  // it pulses
+    // Paused, its seconds stand still with the game.
+    ASSERT_TRUE(m->t.tap("Pause"));
+    m->t.step_seconds(rewards->healthOfferSeconds + 1);
+    ASSERT_TRUE(m->t.tap("Resume"));
+    EXPECT_TRUE(m->shown("HealthOfferButton"));
+    m->t.step_until([&] { return !m->shown("HealthOfferButton"); },
+                    rewards->healthOfferSeconds + 0.5);
+    EXPECT_FALSE(m->shown("HealthOfferButton"));
+    EXPECT_FALSE(m->shown("HealthRewardedPanel"));
+    EXPECT_EQ(m->time_scale(), 1.0f);
+    m->player().hit_points = 12;
+    m->t.step_seconds(1);
+    EXPECT_FALSE(m->shown("HealthOfferButton"));  // once a mission
+
+    // A lost mission takes the button down with the HUD's play.
+    play({.level = 2});
+    m->player().hit_points = 25;
+    m->t.step();
+    ASSERT_TRUE(m->shown("HealthOfferButton"));
+    m->player().hit_points = 3;
+    m->t.step(2);
+    EXPECT_FALSE(m->shown("HealthOfferButton"));
 }
 
 TEST_F(MissionRewardsTest, ASkippedVideoGrantsNothingAndPlayGoesOn) {
     play({.level = 2});
-    m->player().hit_points = 25;
-    m->t.step();
+    open_health_offer();
     ASSERT_TRUE(m->t.tap("WatchVideoHealth"));
     skip();
     m->t.step();
@@ -110,8 +157,7 @@ TEST_F(MissionRewardsTest, ASkippedVideoGrantsNothingAndPlayGoesOn) {
 
 TEST_F(MissionRewardsTest, DecliningHealthResumesPlay) {
     play({.level = 2});
-    m->player().hit_points = 25;
-    m->t.step();
+    open_health_offer();
     ASSERT_TRUE(m->t.tap("NoThanksHealth"));
     m->t.step();
     EXPECT_FALSE(m->shown("HealthRewardedPanel"));
@@ -133,17 +179,16 @@ TEST_F(MissionRewardsTest, NoOfferWhileTheObjectiveIsUp) {
     play({.level = 2}, testing_support::quick_ads(), /*dismiss_objective=*/false);
     m->player().hit_points = 25;
     m->t.step_seconds(1);
-    EXPECT_FALSE(m->shown("HealthRewardedPanel"));
+    EXPECT_FALSE(m->shown("HealthOfferButton"));
     ASSERT_TRUE(m->t.tap("Start"));
-    EXPECT_TRUE(m->shown("HealthRewardedPanel"));
+    EXPECT_TRUE(m->shown("HealthOfferButton"));
 }
 
 TEST_F(MissionRewardsTest, WithNoVideoReadyTheDialogSaysSoAndNothingIsGranted) {
     content::AdServicesSettings ads = testing_support::quick_ads();
     ads.network.never_ready = true;
     play({.level = 2}, ads);
-    m->player().hit_points = 25;
-    m->t.step();
+    open_health_offer();
     ASSERT_TRUE(m->t.tap("WatchVideoHealth"));
     EXPECT_TRUE(m->shown("VideoNotAvailablePanel"));
     EXPECT_FALSE(video_on_screen());
