@@ -36,6 +36,7 @@ void PlayerInput::gather() {
     const bool frozen = world().time().time_scale <= 0.0f;
 
     // Capture and release of the desktop mouse.
+    bool capture_frame = false;
     bool mouse_on_pad = touch && touch->rotate && touch->rotate->take_mouse_press();
     if (keyboard_and_mouse) {
         if (captured_ && (frozen || in.key_down(Key::back))) set_mouse_captured(false);
@@ -46,6 +47,7 @@ void PlayerInput::gather() {
             if (on_view || mouse_on_pad) {
                 set_mouse_captured(true);
                 capture_click_ = true;  // the click that takes the mouse is not a shot
+                capture_frame = true;   // nor a turn: the pointer's way to the click is no look
             }
         }
         if (!in.mouse_button(0)) capture_click_ = false;
@@ -96,9 +98,11 @@ void PlayerInput::gather() {
             if (in.key_down(Key(int(Key::n1) + n))) c.select_slot = n;
         c.zoom = c.zoom || in.key_down(Key::z);
         c.grenade = c.grenade || in.key_down(Key::g);
-        if (captured_) {
+        if (captured_ && !capture_frame) {
             const glm::vec2 d = in.mouse_delta() * mouse_sensitivity;
             c.look += glm::vec2(d.x, -d.y);
+        }
+        if (captured_) {
             c.fire = c.fire || (in.mouse_button(0) && !capture_click_);
             c.zoom = c.zoom || in.mouse_button_down(2);
         }

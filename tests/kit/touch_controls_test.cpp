@@ -234,4 +234,43 @@ TEST_F(TouchTest, DesktopKeysMoveAndACapturedMouseLooksAndFires) {
     EXPECT_FALSE(p.input->mouse_captured());
 }
 
+TEST_F(TouchTest, TheClickThatCapturesTheMouseTurnsNothingAlsoAfterAPause) {
+    const glm::vec2 view = p.t.world.canvas_to_screen({300, 100});
+    // The pointer travels to the view and clicks in one frame: that travel is no look.
+    auto capture_click = [&] {
+        p.t.world.inject_input([=](engine::Input& in) {
+            in.mouse_motion(view, {210, -40});
+            in.mouse_button_event(0, true);
+            in.touch_down(engine::kMouseTouchId, view);
+        });
+        p.t.step();
+        p.t.world.inject_input([=](engine::Input& in) {
+            in.mouse_button_event(0, false);
+            in.touch_up(engine::kMouseTouchId, view);
+        });
+        p.t.step(2);
+    };
+    capture_click();
+    ASSERT_TRUE(p.input->mouse_captured());
+    EXPECT_FLOAT_EQ(p.controller->state().yaw, 0.0f);
+    EXPECT_FLOAT_EQ(p.controller->state().pitch, 0.0f);
+
+    // A pause frees the mouse; the pointer wanders to a button and back; play goes on.
+    p.t.world.time().time_scale = 0.0f;
+    p.t.step();
+    ASSERT_FALSE(p.input->mouse_captured());
+    p.t.world.inject_input([](engine::Input& in) { in.mouse_motion({900, 500}, {-300, 120}); });
+    p.t.step();
+    p.t.world.time().time_scale = 1.0f;
+    p.t.step();
+    capture_click();
+    ASSERT_TRUE(p.input->mouse_captured());
+    EXPECT_FLOAT_EQ(p.controller->state().yaw, 0.0f);
+
+    // Captured, the mouse looks as before.
+    p.t.world.inject_input([](engine::Input& in) { in.mouse_motion({0, 0}, {50, 0}); });
+    p.t.step();
+    EXPECT_NEAR(p.controller->state().yaw, 50 * p.input->mouse_sensitivity, 1e-3f);
+}
+
 }  // namespace

@@ -476,6 +476,10 @@ void SdlPlatform::pace() {
 
 void SdlPlatform::set_relative_mouse(bool on) {
     SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+    // Motion queued before the switch (and the jump some systems report for it) is no look.
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_MOUSEMOTION);
+    SDL_GetRelativeMouseState(nullptr, nullptr);
 }
 
 bool SdlPlatform::open_url(const std::string& url) {
