@@ -14,6 +14,7 @@
 #include "engine/render.h"
 #include "engine/scene.h"
 #include "engine/world.h"
+#include "game/frontend/back_key.h"
 #include "game/frontend/graphic_ignore_raycast.h"
 #include "game/frontend/level_selection.h"
 #include "game/frontend/menu_controller.h"
@@ -225,6 +226,23 @@ Menu_Controller& build_menu_scene(Scene& s) {
         "CloseDialogue", [&mc] { mc.CloseDialogue(); });
 
     mc.levelloading = &ui::loading_cover(s, canvas, "LevelLoadingPanel", "LevelLoadingText");
+
+    // The back key closes the open dialog, else takes the store or selection back a screen
+    // (on the menu itself the controller asks to leave).
+    auto& back = canvas.add<game::BackKey>();
+    auto button = [&canvas](const char* name) {
+        GameObject* o = canvas.find_child(name);
+        return o ? o->get<Button>() : nullptr;
+    };
+    for (const char* name :
+         {"ExitBack", "SettingClose", "VideoNotShowClose", "CloseDialogue", "StoreCongClose",
+          "StoreVideoClose", "BacktoWeapon"})
+        back.buttons.push_back(button(name));
+    for (const char* panel : {game::names::StorePanel, game::names::LevelSelectionPanel})
+        if (GameObject* p = canvas.find_child(panel))
+            if (GameObject* b = p->find_child("Back")) back.buttons.push_back(b->get<Button>());
+    for (const char* cover : {"LevelLoadingPanel", "StoreLoading", "SelectionLoading"})
+        back.blockers.push_back(canvas.find_child(cover));
 
     // The menu comes up out of black; the cover never takes a touch.
     GameObject& cover = s.create("MenuFadeCover", &canvas);

@@ -8,6 +8,7 @@
 #include "content/ui_kit.h"
 #include "engine/log.h"
 #include "engine/scene.h"
+#include "game/frontend/back_key.h"
 #include "game/mission/game_controller.h"
 #include "game/mission/mission_rewards.h"
 #include "game/services/rewarded_ad_load.h"
@@ -74,6 +75,18 @@ game::MissionRewards& add_mission_rewards(Scene& s, game::Game_Controller& gc) {
     rewire(gc.TimeRewardedPanel, names::NoThanksTime, [&rewards] { rewards.NoThanks(); });
     rewards.doubleCoinsButton =
         rewire(gc.MissionCompletePanel, names::DoubleCoins, [&rewards] { rewards.DoubleCoins(); });
+    // The back key answers an open offer or dialog with its "no" before it pauses the mission.
+    if (auto* back = s.find_components<game::BackKey>().empty()
+                         ? nullptr
+                         : s.find_components<game::BackKey>().front()) {
+        auto button = [&canvas](const char* name) {
+            GameObject* o = canvas.find_child(name);
+            return o ? o->get<Button>() : nullptr;
+        };
+        back->buttons.insert(back->buttons.begin(),
+                             {button("VideoNotAvailableOk"), button(names::NoThanksHealth),
+                              button(names::NoThanksTime)});
+    }
     return rewards;
 }
 

@@ -18,6 +18,7 @@
 #include "engine/render.h"
 #include "engine/scene.h"
 #include "engine/world.h"
+#include "game/frontend/back_key.h"
 #include "game/frontend/level_objective.h"
 #include "game/frontend/level_selection.h"
 #include "game/mission/enemies/enemy_spawning_manager.h"
@@ -325,6 +326,12 @@ void build_mission_screens(Scene& s, Game_Controller& gc) {
     kill_points.set_active(false);
 
     GameObject& loading = ui::loading_cover(s, canvas, "LoadingPanel", "LoadingText");
+
+    // The back key resumes from the pause panel and pauses play; leaving the app pauses too.
+    auto& back = canvas.add<game::BackKey>();
+    back.buttons.push_back(paused.find_child(names::Resume)->get<Button>());
+    back.pause = hud.find_child(names::Pause)->get<Button>();
+    back.blockers.push_back(&loading);
 
     auto& click = s.create("MissionSounds").add<AudioSource>();
     click.clip = clips::click();

@@ -66,6 +66,7 @@ void Input::begin_frame() {
     pending_key_up_.clear();
     mouse_delta_ = {0, 0};
     scroll_ = 0.0f;
+    background_ = false;
 }
 
 void Input::touch_down(int id, glm::vec2 pos) {

@@ -70,6 +70,8 @@ public:
     bool key(Key k) const { return held_[int(k)]; }
     bool key_down(Key k) const { return down_[int(k)]; }
     bool key_up(Key k) const { return up_[int(k)]; }
+    // The app left the foreground in this frame (a phone's home key, a desktop's lost focus).
+    bool went_to_background() const { return background_; }
     glm::vec2 mouse_position() const { return mouse_pos_; }
     glm::vec2 mouse_delta() const { return mouse_delta_; }  // relative motion, window pixels
     bool mouse_button(int button) const { return mouse_held_[button & 3]; }
@@ -88,6 +90,7 @@ public:
     void mouse_motion(glm::vec2 pos, glm::vec2 rel);
     void mouse_button_event(int button, bool down);  // 0 left, 1 middle, 2 right
     void mouse_scroll(float amount) { scroll_ += amount; }
+    void app_background() { background_ = true; }
 
 private:
     Touch* find(int id);
@@ -99,6 +102,7 @@ private:
     std::vector<Key> pending_key_up_;  // pressed and released in one frame
     glm::vec2 mouse_pos_{0.0f};
     glm::vec2 mouse_delta_{0.0f};
+    bool background_ = false;
     bool mouse_held_[4] = {};
     bool mouse_down_[4] = {};
     float scroll_ = 0.0f;

@@ -116,6 +116,7 @@ void World::frame(double unscaled_dt) {
             fn(input_);
     }
     if (events.entered_background) {
+        input_.app_background();
         audio().set_muted(true);
         save_now();
     }
