@@ -123,6 +123,51 @@ TEST_F(MenuTest, StartUpRunsEnableStepsFirstThenStartsAnalyticsAndLogsTheMenuSta
     EXPECT_EQ(analytics.events.size(), 1u);
 }
 
+TEST_F(MenuTest, BackKeyClosesTheOpenDialogAndIsTheStoreAndSelectionsOwnBack) {
+    open_menu();
+    tw.step();
+    // A dialog up: the back key closes it and asks nothing else.
+    ASSERT_TRUE(tw.tap("Setting"));
+    ASSERT_TRUE(shown("SettingPanel"));
+    press_back();
+    EXPECT_FALSE(shown("SettingPanel"));
+    EXPECT_FALSE(shown("ExitPanel"));
+    // The exit dialog the back key opens is closed by the next press, not by the same one.
+    press_back();
+    ASSERT_TRUE(shown("ExitPanel"));
+    press_back();
+    EXPECT_FALSE(shown("ExitPanel"));
+
+    // The store: its coin panel first, then the store itself back to the menu.
+    ASSERT_TRUE(tw.tap("Play"));
+    tw.step_seconds(1.6);
+    ASSERT_TRUE(shown(game::names::StorePanel));
+    ASSERT_TRUE(tw.tap("AddCoins"));
+    ASSERT_TRUE(shown("CoinsShop"));
+    press_back();
+    EXPECT_FALSE(shown("CoinsShop"));
+    EXPECT_TRUE(shown(game::names::StorePanel));
+    analytics.events.clear();
+    press_back();
+    EXPECT_FALSE(shown(game::names::StorePanel));
+    EXPECT_TRUE(shown(game::names::MainMenuPanel));
+    EXPECT_EQ(analytics.events, std::vector<std::string>{"WeaponsSelection_GOTO_MainMenu"});
+    EXPECT_FALSE(shown("ExitPanel"));  // the menu's own rule waits for the next press
+
+    // Selection goes back as its Back button does; during the store's hand-over nothing happens.
+    ASSERT_TRUE(tw.tap("Play"));
+    tw.step_seconds(1.6);
+    ASSERT_TRUE(tw.tap("Next"));
+    tw.step();
+    press_back();
+    EXPECT_TRUE(shown("StoreLoading"));
+    tw.step_seconds(3.6);
+    ASSERT_TRUE(shown(game::names::LevelSelectionPanel));
+    press_back();
+    EXPECT_FALSE(shown(game::names::LevelSelectionPanel));
+    EXPECT_TRUE(shown(game::names::MainMenuPanel));
+}
+
 TEST_F(MenuTest, AnalyticsNotAvailableIsAnErrorLineAndCollectionStaysOff) {
     DeferredAnalytics analytics(tw.world);
     open_menu();

@@ -143,6 +143,40 @@ TEST_F(MissionRewardsTest, AnUntouchedOfferButtonGoesAfterItsSecondsAndPausesNot
     EXPECT_FALSE(m->shown("HealthOfferButton"));
 }
 
+TEST_F(MissionRewardsTest, BackKeyPausesResumesAndAnswersAnOpenOfferWithNo) {
+    auto back = [&] {
+        m->t.world.inject_input([](engine::Input& in) { in.key_event(engine::Key::back, true); });
+        m->t.step();
+        m->t.world.inject_input([](engine::Input& in) { in.key_event(engine::Key::back, false); });
+        m->t.step();
+    };
+    play({.level = 2});
+    back();
+    ASSERT_TRUE(m->shown("LevelPaused"));
+    EXPECT_TRUE(m->gc->pause);
+    EXPECT_EQ(m->time_scale(), 0.0f);
+    back();
+    EXPECT_FALSE(m->shown("LevelPaused"));
+    EXPECT_TRUE(m->shown("GamePlayPanel"));
+    EXPECT_EQ(m->time_scale(), 1.0f);
+
+    open_health_offer();
+    back();
+    EXPECT_FALSE(m->shown("HealthRewardedPanel"));
+    EXPECT_FALSE(m->shown("LevelPaused"));  // one press, one answer
+    EXPECT_EQ(m->time_scale(), 1.0f);
+    EXPECT_FLOAT_EQ(hp(), 25.0f);
+
+    // Leaving the app pauses play; it does nothing more to a mission already paused.
+    m->t.platform.send_background();
+    m->t.step(2);
+    ASSERT_TRUE(m->shown("LevelPaused"));
+    m->t.platform.send_background();
+    m->t.step(2);
+    EXPECT_TRUE(m->shown("LevelPaused"));
+    EXPECT_EQ(m->time_scale(), 0.0f);
+}
+
 TEST_F(MissionRewardsTest, ASkippedVideoGrantsNothingAndPlayGoesOn) {
     play({.level = 2});
     open_health_offer();
