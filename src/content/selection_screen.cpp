@@ -130,6 +130,12 @@ Level_Selection& build_selection_panel(Scene& s, GameObject& canvas, GameObject&
         b.game_object().get<Image>()->sprite = sprites.level_open;
         ls.de_scene_level.push_back(&b);
         ls.de__level_number.push_back(&ui::label_of(b));
+        // A shut level shows a padlock in its corner, over the greyed number.
+        Image& lock = ui::image(s, b.game_object(), name + "Lock", Anchor::top_right, {-6, 6},
+                                {32, 40}, Colour{1.0f});
+        lock.sprite = sprites.lock;
+        lock.game_object().set_active(false);
+        ls.levelLocks.push_back(&lock.game_object());
     }
     const float pager_y = grid_top + row_step + cell_h / 2 - 65;
     ui::button(

@@ -92,7 +92,10 @@ void Level_Selection::GridPass() {
         engine::Text* label = k < de__level_number.size() ? de__level_number[k] : nullptr;
         if (!button || !label) continue;
         label->text = std::to_string(page + std::int32_t(k) + 1);
-        if (prefs.get_int(keys::level_open(loadedLevelName, page + std::int32_t(k))) != 1) {
+        const bool open =
+            prefs.get_int(keys::level_open(loadedLevelName, page + std::int32_t(k))) == 1;
+        if (k < levelLocks.size()) show(levelLocks[k], !open);
+        if (!open) {
             button->interactable = false;
             continue;
         }

@@ -41,7 +41,8 @@ public:
     std::array<engine::TextureId, 2> sceneButtonSelect{};  // [0] not selected, [1] selected
     std::vector<engine::Button*> de_scene_level;           // level buttons in grid order
     std::vector<engine::Text*> de__level_number;           // number label of each level button
-    std::array<engine::TextureId, 2> curlevelSprite{};     // [0] open level, [1] current level
+    std::vector<engine::GameObject*> levelLocks;  // lock mark of each level button, while shut
+    std::array<engine::TextureId, 2> curlevelSprite{};  // [0] open level, [1] current level
     engine::AudioSource* btnSound = nullptr;
     std::int32_t curlevelno = 0;  // grid pass: number on the button being examined, minus 1
 

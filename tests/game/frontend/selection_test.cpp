@@ -55,11 +55,14 @@ struct SelectionFixture {
             prefs().set_int(keys::level_open(scene, level), 1);
         prefs().set_int(keys::last_level(scene), n);
     }
-    // Which of the 15 buttons are pressable, as a string of 1s and 0s.
+    // Which of the 15 buttons are pressable, as a string of 1s and 0s; every shut one shows its
+    // lock mark, and no open one does.
     std::string open_mask() {
         std::string m;
-        for (int k = 0; k < 15; ++k)
+        for (int k = 0; k < 15; ++k) {
             m += open_level(k) ? '1' : '0';
+            EXPECT_EQ(ls->levelLocks[std::size_t(k)]->active_self(), !open_level(k)) << k;
+        }
         return m;
     }
 };
