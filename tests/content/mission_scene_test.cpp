@@ -237,3 +237,60 @@ TEST(MissionSceneTest, DamagedFileGoesBackToTheMenuWithOneLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The HUD as a player sees it in a fight: the mission's counters and buttons, the kit's
+// read-outs and pickup texts, and the on-screen controls with the stick's ring at rest.
+const char* const kHudElements[] = {
+    "Pause",        "EnemiesBack",  "HealthBack", "HealthPack", "HealthCount",       "GrenadeIcon",
+    "GrenadeCount", "HealthOfferButton", "HealthReadout", "AmmoReadout", "PickupLine",
+    "PickupPrompt", "MoveRing",     "cronch",     "jump",       "shoot",             "reload",
+    "pick",         "switch",       "zoom",       "run",        "grenade"};
+
+TEST(MissionHudTest, NoHudElementLiesUnderAnotherAtAnyPhoneSizeAndEveryLabelIsOutlined) {
+    const engine::HeadlessOptions phones[] = {
+        {{2400, 1080}, 1.0 / 60.0, 420.0f},
+        {{1280, 720}, 1.0 / 60.0, 320.0f},
+        {{800, 480}, 1.0 / 60.0, 240.0f},
+        {{1334, 750}, 1.0 / 60.0, 326.0f},
+    };
+    for (const auto& phone : phones) {
+        SCOPED_TRACE(phone.size.x);
+        GameTestWorld t(phone);
+        t.launch.asset_dir = ZB_ASSET_DIR;
+        game::Level_Selection::loadedLevelName = "My_Scene_Snow";
+        game::LevelObjective::levelEnemies = 3;
+        game::Game_Controller::timeCount = 300;
+        set(t.world.prefs(), game::keys::SelectLevel, 4);
+        t.load("My_Scene_Snow",
+               [](engine::Scene& s) { content::build_location_scene(s, "My_Scene_Snow"); });
+        t.step();
+        ASSERT_TRUE(t.tap("Start"));
+        t.scene().find_any("HealthOfferButton")->set_active(true);
+        t.step(2);
+        std::vector<std::pair<const char*, engine::Rect>> rects;
+        for (const char* name : kHudElements) {
+            const engine::UIElement* e = t.world.ui().find_element(name);
+            ASSERT_NE(e, nullptr) << name;
+            rects.emplace_back(name, e->rect());
+        }
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                const engine::Rect &a = rects[i].second, &b = rects[j].second;
+                const bool apart =
+                    a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+                EXPECT_TRUE(apart) << rects[i].first << " and " << rects[j].first;
+            }
+        // Every text over the view has its rim.
+        for (const char* name : {"EnemiesText", "HealthCount", "GrenadeCount", "HealthReadout",
+                                 "AmmoReadout", "shootLabel", "grenadeLabel",
+                                 "HealthOfferButtonLabel"}) {
+            const auto* text = t.scene().find_any(name)->get<engine::Text>();
+            ASSERT_NE(text, nullptr) << name;
+            EXPECT_GT(text->outline.a, 0.5f) << name;
+        }
+    }
+}
+
+}  // namespace
