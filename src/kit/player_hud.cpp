@@ -302,8 +302,8 @@ PlayerHud& build_player_hud(engine::Scene& s, engine::GameObject& player, int so
     hud.ammo_text = &text(s, root, "AmmoReadout", Anchor::top_right, {-124, 24}, {340, 44},
                           engine::TextAlign::right);
     // Above the crosshair, below the top row of controls: what was taken, and what can be.
-    hud.pickup_line =
-        &text(s, root, "PickupLine", Anchor::centre, {0, -90}, {360, 36}, engine::TextAlign::centre);
+    hud.pickup_line = &text(s, root, "PickupLine", Anchor::centre, {0, -90}, {360, 36},
+                            engine::TextAlign::centre);
     hud.pickup_line->colour = engine::rgb(250, 220, 90);
     hud.pickup_prompt = &text(s, root, "PickupPrompt", Anchor::centre, {0, -50}, {360, 32},
                               engine::TextAlign::centre);

@@ -243,10 +243,12 @@ namespace {
 // The HUD as a player sees it in a fight: the mission's counters and buttons, the kit's
 // read-outs and pickup texts, and the on-screen controls with the stick's ring at rest.
 const char* const kHudElements[] = {
-    "Pause",        "EnemiesBack",  "HealthBack", "HealthPack", "HealthCount",       "GrenadeIcon",
-    "GrenadeCount", "HealthOfferButton", "HealthReadout", "AmmoReadout", "PickupLine",
-    "PickupPrompt", "MoveRing",     "cronch",     "jump",       "shoot",             "reload",
-    "pick",         "switch",       "zoom",       "run",        "grenade"};
+    "Pause",         "EnemiesBack", "HealthBack",   "HealthPack",
+    "HealthCount",   "GrenadeIcon", "GrenadeCount", "HealthOfferButton",
+    "HealthReadout", "AmmoReadout", "PickupLine",   "PickupPrompt",
+    "MoveRing",      "cronch",      "jump",         "shoot",
+    "reload",        "pick",        "switch",       "zoom",
+    "run",           "grenade"};
 
 TEST(MissionHudTest, NoHudElementLiesUnderAnotherAtAnyPhoneSizeAndEveryLabelIsOutlined) {
     const engine::HeadlessOptions phones[] = {
@@ -283,9 +285,9 @@ TEST(MissionHudTest, NoHudElementLiesUnderAnotherAtAnyPhoneSizeAndEveryLabelIsOu
                 EXPECT_TRUE(apart) << rects[i].first << " and " << rects[j].first;
             }
         // Every text over the view has its rim.
-        for (const char* name : {"EnemiesText", "HealthCount", "GrenadeCount", "HealthReadout",
-                                 "AmmoReadout", "shootLabel", "grenadeLabel",
-                                 "HealthOfferButtonLabel"}) {
+        for (const char* name :
+             {"EnemiesText", "HealthCount", "GrenadeCount", "HealthReadout", "AmmoReadout",
+              "shootLabel", "grenadeLabel", "HealthOfferButtonLabel"}) {
             const auto* text = t.scene().find_any(name)->get<engine::Text>();
             ASSERT_NE(text, nullptr) << name;
             EXPECT_GT(text->outline.a, 0.5f) << name;
