@@ -234,9 +234,8 @@ Menu_Controller& build_menu_scene(Scene& s) {
         GameObject* o = canvas.find_child(name);
         return o ? o->get<Button>() : nullptr;
     };
-    for (const char* name :
-         {"ExitBack", "SettingClose", "VideoNotShowClose", "CloseDialogue", "StoreCongClose",
-          "StoreVideoClose", "BacktoWeapon"})
+    for (const char* name : {"ExitBack", "SettingClose", "VideoNotShowClose", "CloseDialogue",
+                             "StoreCongClose", "StoreVideoClose", "BacktoWeapon"})
         back.buttons.push_back(button(name));
     for (const char* panel : {game::names::StorePanel, game::names::LevelSelectionPanel})
         if (GameObject* p = canvas.find_child(panel))

@@ -20,9 +20,9 @@ namespace game {
 
 class BackKey : public engine::Component {
 public:
-    std::vector<engine::Button*> buttons;        // dialogs first, then the screen's own Back
-    std::vector<engine::GameObject*> blockers;   // while one is shown (a loading cover): nothing
-    engine::Button* pause = nullptr;             // last, and only while the game runs
+    std::vector<engine::Button*> buttons;       // dialogs first, then the screen's own Back
+    std::vector<engine::GameObject*> blockers;  // while one is shown (a loading cover): nothing
+    engine::Button* pause = nullptr;            // last, and only while the game runs
 
     engine::Button* target() const { return ready_; }  // what a press would press now
 

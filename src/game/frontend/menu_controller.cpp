@@ -50,7 +50,8 @@ void Menu_Controller::update() {
     if (TotalCoins) TotalCoins->text = std::to_string(get(world().prefs(), keys::TotalCoins));
     // With a dialog open the back key closes that dialog instead (the scene's BackKey).
     auto up = [](const engine::GameObject* o) { return o && o->active_self(); };
-    const bool dialog = up(ExitPanel) || up(settingPanel) || up(gos_Cong) || up(gos_VideoNotAvaiable);
+    const bool dialog =
+        up(ExitPanel) || up(settingPanel) || up(gos_Cong) || up(gos_VideoNotAvaiable);
     if (world().input().key_up(engine::Key::back) && !IsShow && !dialog) {
         IsShow = true;
         show(ExitPanel, true);
