@@ -1,8 +1,10 @@
 #include "app/app.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "content/ad_services.h"
@@ -22,6 +24,31 @@
 namespace app {
 
 namespace {
+
+// A headless run has no window to close: Ctrl+C or a SIGTERM ends it like a quit, with progress
+// saved. The video library's own handler would turn the signal into an event nobody reads there.
+volatile std::sig_atomic_t stop_signal = 0;
+extern "C" void on_stop_signal(int) {
+    stop_signal = 1;
+}
+
+struct StopSignals {
+    StopSignals() {
+        stop_signal = 0;
+        term_ = std::signal(SIGTERM, on_stop_signal);
+        int_ = std::signal(SIGINT, on_stop_signal);
+    }
+    ~StopSignals() {
+        std::signal(SIGTERM, term_ == SIG_ERR ? SIG_DFL : term_);
+        std::signal(SIGINT, int_ == SIG_ERR ? SIG_DFL : int_);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    void (*term_)(int) = SIG_DFL;
+    void (*int_)(int) = SIG_DFL;
+};
 
 bool read_file(const std::filesystem::path& p, std::string& out) {
     std::error_code ec;
@@ -82,7 +109,9 @@ int run(const Options& options) {
             engine::log::info("Display: no display found; running headless");
         }
     }
+    std::optional<StopSignals> stop_signals;
     if (!platform) {
+        stop_signals.emplace();  // before the offscreen renderer starts the video library
         engine::HeadlessOptions ho;
         ho.size = options.size;
         auto hp = std::make_unique<engine::HeadlessPlatform>(ho);
@@ -168,6 +197,11 @@ int run(const Options& options) {
     (void)headless;
     while (!world.quit_requested()) {
         if (options.frames && world.time().frame_count() >= *options.frames) break;
+        if (stop_signal) {
+            engine::log::info("Run: [signal] stopped by a signal at frame {}; progress saved",
+                              world.time().frame_count());
+            break;
+        }
         world.frame();
     }
     world.save_now();

@@ -154,6 +154,41 @@ TEST(Executable, SecondCopyOnTheSameFolderSaysItIsInUseAndStops) {
     EXPECT_EQ(stored_int(dir / "save.db", "TotalCoins"), 595);
 }
 
+// A headless run that renders (a screenshot run without --frames) stops on SIGTERM like a quit,
+// and its frames do not pile up in the driver meanwhile.
+TEST(Executable, HeadlessRenderingRunStopsOnSigterm) {
+    TempDir dir;
+    const std::string cmd = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") +
+                            ZB_EXE + " --headless --scene EngineTest --data-dir " +
+                            dir.path().string() + " --screenshot " + (dir / "shot.png").string() +
+                            " --screenshot-frame 5 2>&1";
+    FILE* game = popen(cmd.c_str(), "r");
+    ASSERT_NE(game, nullptr);
+    std::string holder;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((holder.empty() || !std::filesystem::exists(dir / "shot.png")) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::ifstream(dir / "save.db.lock") >> holder;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(holder.empty()) << "the run never took its folder";
+    const pid_t pid = pid_t(std::stol(holder));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const bool stopped = kill(pid, 0) != 0;
+    if (!stopped) kill(pid, SIGKILL);
+    std::string out;
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, game))
+        out.append(buf, n);
+    const int status = pclose(game);
+    ASSERT_TRUE(stopped) << "SIGTERM did not stop the run";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    EXPECT_NE(out.find("Run: [signal] stopped by a signal at frame"), std::string::npos) << out;
+}
+
 // A run that cannot do what it was asked says so in one line and does not exit 0.
 TEST(Executable, InputFolderAndUnreachedScreenshotFrameAreErrors) {
     TempDir dir;

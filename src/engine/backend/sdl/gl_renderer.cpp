@@ -1070,6 +1070,7 @@ void GlRenderer::draw(const FrameDraw& frame, const Textures& textures) {
         r.reported_gl_error = true;  // once: a broken driver would otherwise fill the log
         log::warning("Renderer: OpenGL error 0x{:x} while drawing a frame", e);
     }
+    if (surface_->waits_for_each_frame()) r.gl.Finish();
 }
 
 bool GlRenderer::read_pixels(int& width, int& height, std::vector<std::uint8_t>& rgba) {

@@ -21,6 +21,9 @@ public:
     virtual glm::ivec2 drawable_size() const = 0;
     // Several offscreen renderers may live at once (tests); each draws in its own context.
     virtual void make_current() {}
+    // Nothing ever shows an offscreen frame, so nothing makes the driver wait for it: without a
+    // wait, a run that draws as fast as it can queues frames (and memory) without end.
+    virtual bool waits_for_each_frame() const { return false; }
 };
 
 class GlRenderer final : public Renderer {

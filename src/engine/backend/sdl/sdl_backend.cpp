@@ -34,6 +34,7 @@ public:
         return {w, h};
     }
     void make_current() override { SDL_GL_MakeCurrent(window.window, window.context); }
+    bool waits_for_each_frame() const override { return true; }
 
     GlWindow window;
     bool own_hint = false;
