@@ -174,8 +174,8 @@ void AudioSource::awake() {
     if (play_on_awake) play();
 }
 
-VoiceId AudioSource::start(const std::shared_ptr<const AudioClip>& c, bool looped, float vol,
-                           float min_reach, float max_reach, bool follow) {
+VoiceId AudioSource::start_voice(const std::shared_ptr<const AudioClip>& c, bool looped, float vol,
+                                 float min_reach, float max_reach, bool follow) {
     VoiceSettings s;
     s.loop = looped;
     s.volume = vol;
@@ -195,7 +195,7 @@ VoiceId AudioSource::start(const std::shared_ptr<const AudioClip>& c, bool loope
 void AudioSource::play() {
     if (!clip) return;
     stop();
-    voice_ = start(clip, loop, volume, min_distance, max_distance, true);
+    voice_ = start_voice(clip, loop, volume, min_distance, max_distance, true);
     paused_ = false;
 }
 
@@ -206,7 +206,7 @@ void AudioSource::play_one_shot(const std::shared_ptr<const AudioClip>& one_shot
 
 void AudioSource::play_one_shot(const std::shared_ptr<const AudioClip>& one_shot,
                                 float volume_scale, float min_reach, float max_reach) {
-    if (one_shot) start(one_shot, false, volume * volume_scale, min_reach, max_reach, false);
+    if (one_shot) start_voice(one_shot, false, volume * volume_scale, min_reach, max_reach, false);
 }
 
 void AudioSource::stop() {

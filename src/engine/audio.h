@@ -60,8 +60,8 @@ public:
     void on_disable() override;
 
 private:
-    VoiceId start(const std::shared_ptr<const AudioClip>& c, bool looped, float vol,
-                  float min_reach, float max_reach, bool follow);
+    VoiceId start_voice(const std::shared_ptr<const AudioClip>& c, bool looped, float vol,
+                        float min_reach, float max_reach, bool follow);
 
     VoiceId voice_ = 0;
     bool paused_ = false;

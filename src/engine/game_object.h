@@ -63,7 +63,10 @@ private:
     void refresh_world() const;
     template <typename T>
     static bool same_bits(const T& a, const T& b) {
-        return std::memcmp(&a, &b, sizeof(T)) == 0;  // a -0 is not a +0
+        // Bits on purpose: a -0 is not a +0 (the matrix differs in its sign), and vectors and
+        // quaternions of floats have no padding.
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+        return std::memcmp(&a, &b, sizeof(T)) == 0;
     }
 
     GameObject* parent_ = nullptr;

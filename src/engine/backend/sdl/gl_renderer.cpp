@@ -196,8 +196,9 @@ struct Frustum {
         const glm::mat4 t = glm::transpose(view_projection);  // rows of the matrix
         const glm::vec4 row_w = t[3];
         for (int axis = 0; axis < 3; ++axis) {
-            planes[axis * 2] = row_w + t[axis];
-            planes[axis * 2 + 1] = row_w - t[axis];
+            const std::size_t side = std::size_t(axis) * 2;
+            planes[side] = row_w + t[axis];
+            planes[side + 1] = row_w - t[axis];
         }
         for (glm::vec4& p : planes) {
             const float length = glm::length(glm::vec3(p));
