@@ -96,6 +96,20 @@ int run(const Options& options) {
         }
         script = std::move(*parsed);
     }
+    // The recording opens before the first frame too: a session is not played to be lost.
+    std::ofstream record_out;
+    std::unique_ptr<engine::InputScriptRecorder> recorder;
+    if (!options.record.empty()) {
+        record_out.open(options.record, std::ios::binary | std::ios::trunc);
+        if (!record_out) {
+            engine::log::error("Record: [open] {} cannot be written", options.record.string());
+            return 2;
+        }
+        record_out << "# zonebreach --record, seed " << options.seed
+                   << ": replay with the same seed, save and --autoplay\n";
+        recorder =
+            std::make_unique<engine::InputScriptRecorder>(record_out, engine::kFixedStepSeconds);
+    }
 
     std::unique_ptr<engine::Platform> platform;
     engine::HeadlessPlatform* headless = nullptr;
@@ -124,6 +138,7 @@ int run(const Options& options) {
     engine::WorldOptions wo;
     wo.seed = options.seed;
     engine::World world(*platform, wo);
+    world.set_input_listener(recorder.get());
 
     std::filesystem::path data_dir =
         options.data_dir.empty() ? default_data_dir() : options.data_dir;
@@ -185,7 +200,8 @@ int run(const Options& options) {
                 "Screenshot: [no renderer] no GL context here; {} will not be written",
                 options.screenshot.string());
         world.on_drawn = [&](engine::Renderer& r) {
-            if (world.time().frame_count() != options.screenshot_frame) return;
+            // The window may step past a frame without showing it: the first shown one counts.
+            if (screenshot_taken || world.time().frame_count() < options.screenshot_frame) return;
             screenshot_taken = true;
             write_screenshot(r, options.screenshot);
         };
@@ -194,17 +210,42 @@ int run(const Options& options) {
     if (!world.load_scene_now(first)) return 1;
     // A location named on the command line whose level file is refused: nothing to play.
     if (!options.scene.empty() && !content::refused_scene_error(world).empty()) return 1;
-    (void)headless;
-    while (!world.quit_requested()) {
-        if (options.frames && world.time().frame_count() >= *options.frames) break;
+    const auto ended = [&] {
+        return world.quit_requested() ||
+               (options.frames && world.time().frame_count() >= *options.frames);
+    };
+    // The window runs the game in whole fixed steps of the real time that passed and shows the
+    // last one, so a recorded session replays headless frame for frame.
+    double owed_seconds = 0.0;
+    while (!ended()) {
         if (stop_signal) {
             engine::log::info("Run: [signal] stopped by a signal at frame {}; progress saved",
                               world.time().frame_count());
             break;
         }
-        world.frame();
+        if (headless) {
+            world.frame();
+            continue;
+        }
+        owed_seconds += platform->frame_seconds();
+        for (; owed_seconds >= engine::kFixedStepSeconds && !ended();
+             owed_seconds -= engine::kFixedStepSeconds)
+            world.step(engine::kFixedStepSeconds);
+        world.show();
     }
     world.save_now();
+    if (recorder) {
+        world.set_input_listener(nullptr);
+        recorder->begin_frame(world.time().frame_count(), world.ui_scale());
+        recorder->quit();
+        if (!recorder->good()) {
+            engine::log::error("Record: [write] {} could not be written in full",
+                               options.record.string());
+            return 1;
+        }
+        engine::log::info("Record: wrote {} ({} frames)", options.record.string(),
+                          world.time().frame_count());
+    }
     if (!options.screenshot.empty() && platform->renderer() && !screenshot_taken) {
         engine::log::error(
             "Screenshot: [frame] the run ended at frame {}, before frame {}; {} not written",

@@ -23,6 +23,7 @@ std::string usage() {
            "  --data-dir DIR           where save.db and the other user files live\n"
            "  --scene NAME             open this scene first\n"
            "  --input FILE             play a script of timed input (taps, keys, touches)\n"
+           "  --record FILE            write the session's touches and keys as such a script\n"
            "  --size WxH               window or headless screen size (default 1280x720)\n"
            "  --screenshot FILE        write a PNG of one frame\n"
            "  --screenshot-frame N     which frame to write (default 1)\n"
@@ -75,7 +76,8 @@ ParseResult parse_command_line(const std::vector<std::string>& args, Options& ou
                 return ParseResult::error;
             }
             out.level = n;
-        } else if (a == "--data-dir" || a == "--input" || a == "--screenshot" || a == "--scene") {
+        } else if (a == "--data-dir" || a == "--input" || a == "--record" || a == "--screenshot" ||
+                   a == "--scene") {
             const std::string* v = value(a == "--scene" ? "a scene name" : "a path");
             if (!v) return ParseResult::error;
             if (v->empty()) {
@@ -86,6 +88,8 @@ ParseResult parse_command_line(const std::vector<std::string>& args, Options& ou
                 out.data_dir = *v;
             else if (a == "--input")
                 out.input = *v;
+            else if (a == "--record")
+                out.record = *v;
             else if (a == "--screenshot")
                 out.screenshot = *v;
             else

@@ -18,6 +18,7 @@ struct Options {
     std::filesystem::path data_dir;  // empty: the user's data directory
     std::string scene;               // empty: the first scene of the game
     std::filesystem::path input;     // a script of timed input
+    std::filesystem::path record;    // where the session's input is written as such a script
     glm::ivec2 size{1280, 720};
     std::filesystem::path screenshot;
     std::uint64_t screenshot_frame = 1;

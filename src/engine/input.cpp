@@ -70,6 +70,7 @@ void Input::begin_frame() {
 }
 
 void Input::touch_down(int id, glm::vec2 pos) {
+    if (listener_) listener_->on_touch(id, TouchPhase::began, pos);
     if (find(id)) touch_cancel(id);  // a lost lift: the old touch ends here
     touches_.push_back({id, pos, {0, 0}, pos, TouchPhase::began});
 }
@@ -77,6 +78,7 @@ void Input::touch_down(int id, glm::vec2 pos) {
 void Input::touch_move(int id, glm::vec2 pos) {
     Touch* t = find(id);
     if (!t) return;
+    if (listener_) listener_->on_touch(id, TouchPhase::moved, pos);
     t->delta += pos - t->position;
     t->position = pos;
     if (t->phase == TouchPhase::stationary) t->phase = TouchPhase::moved;
@@ -85,6 +87,7 @@ void Input::touch_move(int id, glm::vec2 pos) {
 void Input::touch_up(int id, glm::vec2 pos) {
     Touch* t = find(id);
     if (!t) return;
+    if (listener_) listener_->on_touch(id, TouchPhase::ended, pos);
     if (t->phase == TouchPhase::began) {
         pending_up_.emplace_back(id, pos);
         return;
@@ -108,6 +111,7 @@ void Input::cancel_all_touches() {
 }
 
 void Input::key_event(Key k, bool down) {
+    if (listener_) listener_->on_key(k, down);
     int i = int(k);
     if (down) {
         if (!held_[i]) down_[i] = true;

@@ -62,6 +62,14 @@ enum class Key : std::uint8_t {
 std::string_view key_name(Key key);
 bool key_from_name(std::string_view name, Key& out);
 
+// Hears the touches and keys fed in while it is attached (a session being recorded).
+class InputListener {
+public:
+    virtual ~InputListener() = default;
+    virtual void on_touch(int id, TouchPhase phase, glm::vec2 pos) = 0;  // began, moved or ended
+    virtual void on_key(Key k, bool down) = 0;
+};
+
 class Input {
 public:
     // --- read by the game during a frame
@@ -91,6 +99,7 @@ public:
     void mouse_button_event(int button, bool down);  // 0 left, 1 middle, 2 right
     void mouse_scroll(float amount) { scroll_ += amount; }
     void app_background() { background_ = true; }
+    void set_listener(InputListener* listener) { listener_ = listener; }
 
 private:
     Touch* find(int id);
@@ -106,6 +115,7 @@ private:
     bool mouse_held_[4] = {};
     bool mouse_down_[4] = {};
     float scroll_ = 0.0f;
+    InputListener* listener_ = nullptr;
 };
 
 }  // namespace engine

@@ -1,7 +1,9 @@
 #include "engine/input_script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/log.h"
 #include "engine/world.h"
@@ -163,6 +165,63 @@ void InputScriptPlayer::feed(World& world, double unscaled_time) {
                 break;
         }
     }
+}
+
+void InputScriptRecorder::begin_frame(std::uint64_t frame, float ui_scale) {
+    frame_ = frame;
+    scale_ = ui_scale > 0.0f ? ui_scale : 1.0f;
+}
+
+void InputScriptRecorder::line(const char* text) {
+    // Six decimals put the line within a microsecond of its frame, which the player allows.
+    char at[48];
+    std::snprintf(at, sizeof at, "at %.6f ", double(frame_) * step_);
+    *out_ << at << text << '\n';
+}
+
+void InputScriptRecorder::on_touch(int id, TouchPhase phase, glm::vec2 pos) {
+    const glm::vec2 ref = pos / scale_;
+    auto it = std::find_if(fingers_.begin(), fingers_.end(),
+                           [id](const Finger& f) { return f.id == id; });
+    char text[96];
+    if (phase == TouchPhase::began) {
+        if (it == fingers_.end()) {
+            // The smallest free number: the mouse, taps and fingers all become script fingers.
+            int finger = 0;
+            while (std::any_of(fingers_.begin(), fingers_.end(),
+                               [&](const Finger& f) { return f.finger == finger; }))
+                ++finger;
+            it = fingers_.insert(fingers_.end(), {id, finger, ref});
+        }
+        it->pos = ref;
+        std::snprintf(text, sizeof text, "touch %d down %.9g %.9g", it->finger, double(ref.x),
+                      double(ref.y));
+        line(text);
+        return;
+    }
+    if (it == fingers_.end()) return;  // landed before the recording began
+    if (ref != it->pos) {
+        // A script's lift happens where the finger last was: a lift elsewhere moves first.
+        it->pos = ref;
+        std::snprintf(text, sizeof text, "touch %d move %.9g %.9g", it->finger, double(ref.x),
+                      double(ref.y));
+        line(text);
+    }
+    if (phase == TouchPhase::ended) {
+        std::snprintf(text, sizeof text, "touch %d up", it->finger);
+        line(text);
+        fingers_.erase(it);
+    }
+}
+
+void InputScriptRecorder::on_key(Key k, bool down) {
+    const std::string text = "key " + std::string(key_name(k)) + (down ? " down" : " up");
+    line(text.c_str());
+}
+
+void InputScriptRecorder::quit() {
+    line("quit");
+    out_->flush();
 }
 
 }  // namespace engine

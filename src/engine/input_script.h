@@ -6,7 +6,9 @@
 // Times are unscaled seconds since start.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +58,33 @@ private:
     std::vector<ScriptCommand> commands_;
     std::size_t next_ = 0;
     std::vector<Release> releases_;  // taps and key presses lift in the next frame
+};
+
+// Writes the touches and keys it hears as a script the player above plays back: each line at
+// its frame's time (frame N at N steps), touches in reference pixels, every touch on a finger
+// number of its own. A replay with the same seed and save lands each line in the same frame.
+class InputScriptRecorder final : public InputListener {
+public:
+    InputScriptRecorder(std::ostream& out, double step_seconds) : out_(&out), step_(step_seconds) {}
+    // The frame whose input comes next, and how many window pixels a reference pixel is.
+    void begin_frame(std::uint64_t frame, float ui_scale);
+    void on_touch(int id, TouchPhase phase, glm::vec2 pos) override;
+    void on_key(Key k, bool down) override;
+    void quit();  // the last line: the replay ends in the frame the session ended
+    bool good() const { return out_->good(); }
+
+private:
+    struct Finger {
+        int id;
+        int finger;
+        glm::vec2 pos;  // reference pixels, as last written
+    };
+    void line(const char* text);
+    std::ostream* out_;
+    double step_;
+    std::uint64_t frame_ = 0;
+    float scale_ = 1.0f;
+    std::vector<Finger> fingers_;
 };
 
 }  // namespace engine

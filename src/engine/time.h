@@ -6,6 +6,9 @@
 
 namespace engine {
 
+// The game's step: headless every frame is one, and the window runs whole ones.
+inline constexpr double kFixedStepSeconds = 1.0 / 60.0;
+
 class Time {
 public:
     float delta_time() const { return float(delta_); }  // scaled seconds of this frame

@@ -102,13 +102,23 @@ void World::frame() {
 }
 
 void World::frame(double unscaled_dt) {
+    step(unscaled_dt);
+    show();
+}
+
+void World::step(double unscaled_dt) {
     time_.advance(unscaled_dt);
     run_posted();
 
     input_.begin_frame();
     PlatformEvents events;
+    if (recorder_) {
+        recorder_->begin_frame(time_.frame_count(), ui_scale());
+        input_.set_listener(recorder_);
+    }
     platform_->poll(input_, events);
     if (script_) script_->feed(*this, time_.unscaled_time());
+    input_.set_listener(nullptr);
     if (!injected_.empty()) {
         auto injected = std::move(injected_);
         injected_.clear();
@@ -141,7 +151,7 @@ void World::frame(double unscaled_dt) {
         pending_scene_.reset();
         change_scene(name);
     }
-    draw();
+    build_draw();
     if (prefs_.dirty()) prefs_.flush();
 }
 
@@ -198,7 +208,7 @@ void World::run_on_gui(Scene& scene, Gui& gui) {
     scene.for_each_gui([&gui](Component& c) { c.on_gui(gui); });
 }
 
-void World::draw() {
+void World::build_draw() {
     draw_texts_.reclaim(draw_.screen);
     draw_.clear();
     draw_.screen_size = screen_size();
@@ -211,6 +221,9 @@ void World::draw() {
     Gui gui(draw_.screen, input_, screen_size(), &draw_texts_);
     if (scene_) run_on_gui(*scene_, gui);
     run_on_gui(*overlay_, gui);
+}
+
+void World::show() {
     if (Renderer* r = platform_->renderer()) {
         r->draw(draw_, textures_);
         if (on_drawn) on_drawn(*r);

@@ -72,8 +72,15 @@ public:
     std::uint64_t scene_loads() const { return scene_loads_; }
 
     // --- the loop
-    void frame();  // one frame of the platform's length
-    void frame(double unscaled_dt);
+    void frame();                    // one frame of the platform's length
+    void frame(double unscaled_dt);  // step() and show()
+    // One frame of the game without showing it: the window runs whole fixed steps for the
+    // real time that passed, then shows the last picture once.
+    void step(double unscaled_dt);
+    void show();  // draws the last step's picture, if there is a renderer, and presents it
+    // Hears the player's input (the platform's events and the script's), not a bot's injected
+    // input; null stops. The listener outlives its use.
+    void set_input_listener(InputScriptRecorder* recorder) { recorder_ = recorder; }
     void set_input_script(std::vector<ScriptCommand> commands);
     bool input_script_finished() const { return !script_ || script_->finished(); }
     void request_quit() { quit_ = true; }
@@ -105,7 +112,7 @@ public:
 
 private:
     void change_scene(const std::string& name);
-    void draw();
+    void build_draw();
     void collect_draws(Scene& scene);
     void run_on_gui(Scene& scene, Gui& gui);
     void run_posted();
@@ -123,6 +130,7 @@ private:
     std::optional<std::string> pending_scene_;
     std::uint64_t scene_loads_ = 0;
     std::unique_ptr<InputScriptPlayer> script_;
+    InputScriptRecorder* recorder_ = nullptr;
     FrameDraw draw_;
     TextBuffers draw_texts_;
     std::uint64_t draw_passes_ = 0;

@@ -8,12 +8,13 @@
 
 #include "engine/audio.h"
 #include "engine/platform.h"
+#include "engine/time.h"
 
 namespace engine {
 
 struct HeadlessOptions {
     glm::ivec2 size{1280, 720};
-    double step_seconds = 1.0 / 60.0;
+    double step_seconds = kFixedStepSeconds;
     float dpi = 96.0f;
 };
 
