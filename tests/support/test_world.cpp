@@ -62,10 +62,11 @@ bool TestWorld::tap(std::string_view name) {
     return true;
 }
 
-int run_game(const std::string& args, std::string& output) {
+namespace {
+
+int run_with(const std::string& environment, const std::string& args, std::string& output) {
     std::string cmd =
-        std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2 ") + ZB_EXE +
-        " " + args + " 2>&1";
+        environment + " SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2 " + ZB_EXE + " " + args + " 2>&1";
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return -1;
     output.clear();
@@ -75,6 +76,16 @@ int run_game(const std::string& args, std::string& output) {
         output.append(buf.data(), n);
     int status = ::pclose(p);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+int run_game(const std::string& args, std::string& output) {
+    return run_with("SDL_VIDEODRIVER=offscreen", args, output);
+}
+
+int run_game_in_window(const std::string& args, std::string& output) {
+    return run_with("env -u SDL_VIDEODRIVER", args, output);
 }
 
 }  // namespace testing_support

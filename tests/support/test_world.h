@@ -46,5 +46,7 @@ struct TestWorld {
 
 // Runs the zonebreach executable with `args`; returns its exit status, stdout+stderr in `output`.
 int run_game(const std::string& args, std::string& output);
+// The same in a real window on the display ($DISPLAY), in real time.
+int run_game_in_window(const std::string& args, std::string& output);
 
 }  // namespace testing_support

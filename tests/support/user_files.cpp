@@ -24,6 +24,27 @@ std::optional<int> stored_int(const std::filesystem::path& db, const std::string
     return value;
 }
 
+std::map<std::string, std::string> stored_values(const std::filesystem::path& db) {
+    std::map<std::string, std::string> rows;
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, "SELECT key, kind, value FROM prefs", -1, &st, nullptr) ==
+            SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const auto text = [st](int column) {
+                    const unsigned char* t = sqlite3_column_text(st, column);
+                    return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+                };
+                rows[text(0)] = text(1) + " " + text(2);
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(h);
+    return rows;
+}
+
 bool store_int(const std::filesystem::path& db, const std::string& key, int value) {
     sqlite3* h = nullptr;
     bool ok =

@@ -1,0 +1,97 @@
+// A session played in the real window with --record, then its recording replayed headless on
+// a copy of the starting save: the same store and the same analytics events, frame for frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "engine/input_script.h"
+#include "support/test_world.h"
+#include "support/user_files.h"
+
+namespace {
+
+using testing_support::analytics_names;
+using testing_support::run_game;
+using testing_support::run_game_in_window;
+using testing_support::store_int;
+using testing_support::stored_int;
+using testing_support::stored_values;
+using testing_support::TempDir;
+
+// Menu, store (a grenade pack bought for 300 of 5,000 coins), selection, briefing, the mission:
+// walking, a drag on the screen, then out.
+TEST(RecordReplay, AWindowSessionReplaysHeadlessToTheSameSaveAndEvents) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display to open the window on";
+    TempDir dir;
+    const auto window = dir / "window";
+    const auto replay = dir / "replay";
+    std::filesystem::create_directories(window);
+    std::filesystem::create_directories(replay);
+    ASSERT_TRUE(store_int(window / "save.db", "TotalCoins", 5000));
+    std::filesystem::copy_file(window / "save.db", replay / "save.db");
+    std::ofstream(dir / "play.txt") << "at 5.0 tap Play\n"
+                                       "at 7.0 tap health\n"
+                                       "at 7.5 tap Health0\n"
+                                       "at 8.5 tap Next\n"
+                                       "at 13.0 tap dust\n"
+                                       "at 13.5 tap 1\n"
+                                       "at 31.0 tap PlayBtn\n"
+                                       "at 36.0 key w down\n"
+                                       "at 37.0 key w up\n"
+                                       "at 37.5 touch 0 down 900 400\n"
+                                       "at 37.6 touch 0 move 950 420\n"
+                                       "at 37.8 touch 0 up\n"
+                                       "at 38.5 quit\n";
+    const auto recording = dir / "session.txt";
+    std::string out;
+    ASSERT_EQ(
+        run_game_in_window("--seed 3 --data-dir " + window.string() + " --input " +
+                               (dir / "play.txt").string() + " --record " + recording.string(),
+                           out),
+        0)
+        << out;
+    ASSERT_EQ(out.find("running headless"), std::string::npos) << out;  // a real window
+    EXPECT_EQ(out.find("to tap; skipped"), std::string::npos) << out;
+    EXPECT_NE(out.find("Record: wrote " + recording.string()), std::string::npos) << out;
+    EXPECT_EQ(stored_int(window / "save.db", "TotalCoins"), 4700);
+
+    // What reached the game's input, not the script's words: taps became touches where the
+    // buttons were, in reference pixels, and every line sits on a frame.
+    std::ifstream recorded(recording);
+    const std::string text{std::istreambuf_iterator<char>(recorded), {}};
+    engine::ScriptError error;
+    const auto lines = engine::parse_input_script(text, error);
+    ASSERT_TRUE(lines) << error.line << ": " << error.message << "\n" << text;
+    EXPECT_EQ(text.find(" tap "), std::string::npos) << text;
+    EXPECT_NE(text.find("at 36.000000 key w down\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("at 37.600000 touch 0 move 950 420\n"), std::string::npos) << text;
+    ASSERT_FALSE(lines->empty());
+    EXPECT_EQ(lines->back().kind, engine::ScriptCommand::Kind::quit);
+    int touches_down = 0;
+    for (const engine::ScriptCommand& c : *lines) {
+        const double frames = c.time * 60.0;
+        EXPECT_NEAR(frames, std::round(frames), 1e-3) << c.line;
+        touches_down += c.kind == engine::ScriptCommand::Kind::touch_down;
+    }
+    EXPECT_EQ(touches_down, 8);  // seven buttons and the drag
+
+    ASSERT_EQ(run_game("--headless --seed 3 --data-dir " + replay.string() + " --input " +
+                           recording.string(),
+                       out),
+              0)
+        << out;
+    const auto stored = stored_values(window / "save.db");
+    EXPECT_FALSE(stored.empty());
+    EXPECT_EQ(stored_values(replay / "save.db"), stored);
+    const auto names = analytics_names(window / "analytics.jsonl");
+    EXPECT_NE(std::find(names.begin(), names.end(), "level_started_LevelStarted_ My_Scene_Dust__1"),
+              names.end());
+    EXPECT_EQ(analytics_names(replay / "analytics.jsonl"), names);
+}
+
+}  // namespace
