@@ -83,8 +83,9 @@ TEST(Executable, WrongOptionIsOneLineAndStatusTwoAndHelpListsEveryOption) {
     EXPECT_NE(out.find("--frames needs a positive whole number"), std::string::npos) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     EXPECT_EQ(run_game("--help", out), 0);
-    for (const char* opt : {"--headless", "--frames", "--seed", "--data-dir", "--scene", "--input",
-                            "--size", "--screenshot", "--screenshot-frame", "--level", "--fps-cap"})
+    for (const char* opt :
+         {"--headless", "--frames", "--seed", "--data-dir", "--scene", "--input", "--record",
+          "--size", "--screenshot", "--screenshot-frame", "--level", "--fps-cap"})
         EXPECT_NE(out.find(opt), std::string::npos) << opt;
 }
 
@@ -196,6 +197,12 @@ TEST(Executable, InputFolderAndUnreachedScreenshotFrameAreErrors) {
     std::string out;
     EXPECT_EQ(run_game(base + " --frames 3 --input " + dir.path().string(), out), 2);
     EXPECT_NE(out.find("Input script: [open] " + dir.path().string() + " cannot be read"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    // A recording that has nowhere to go stops the run before a frame is played.
+    EXPECT_EQ(run_game(base + " --frames 3 --record " + dir.path().string(), out), 2);
+    EXPECT_NE(out.find("Record: [open] " + dir.path().string() + " cannot be written"),
               std::string::npos)
         << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
