@@ -15,6 +15,7 @@ class GameObject;
 class Scene;
 class World;
 class Gui;
+class TriggerBody;
 struct Transform;
 
 // What a scene lists a component for, found from its class when it is added, so that a frame
@@ -42,6 +43,9 @@ public:
     virtual void on_gui(Gui&) {}
     virtual void on_disable() {}
     virtual void on_destroy() {}
+    // A trigger volume on this object saw `body` come in / go out (engine/triggers.h).
+    virtual void on_trigger_enter(TriggerBody& /*body*/) {}
+    virtual void on_trigger_exit(TriggerBody& /*body*/) {}
 
     GameObject& game_object() const { return *object_; }
     Transform& transform() const;
