@@ -93,6 +93,14 @@ private:
     std::vector<std::string> spare_;
 };
 
+// One particle: a camera-facing square of `size` metres, unlit, blended over the world.
+struct ParticleDraw {
+    glm::vec3 position{0.0f};
+    float size = 0.1f;
+    Colour colour{1.0f};
+    std::uint32_t layer_bit = 1;
+};
+
 struct DirectionalLight {
     glm::vec3 direction = glm::normalize(glm::vec3(-0.4f, -1.0f, -0.3f));
     Colour colour{1.0f};
@@ -105,11 +113,13 @@ struct FrameDraw {
     std::vector<MeshDraw> meshes;
     DirectionalLight light;
     std::vector<ScreenDraw> screen;  // UI, then on_gui drawing
+    std::vector<ParticleDraw> particles;
 
     void clear() {
         cameras.clear();
         meshes.clear();
         screen.clear();
+        particles.clear();
     }
 };
 

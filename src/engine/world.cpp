@@ -4,6 +4,7 @@
 
 #include "engine/gui.h"
 #include "engine/log.h"
+#include "engine/particles.h"
 #include "engine/render.h"
 #include "engine/small_sort.h"
 
@@ -202,6 +203,8 @@ void World::collect_draws(Scene& scene) {
         md.unlit = mr->unlit;
         md.static_geometry = mr->static_geometry;
     }
+    if (const auto* particles = scene.services().find<ParticleSpace>())
+        particles->collect(draw_.particles);
 }
 
 void World::run_on_gui(Scene& scene, Gui& gui) {

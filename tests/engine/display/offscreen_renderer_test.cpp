@@ -647,3 +647,48 @@ TEST(OffscreenRendererSetup, OpenGlEsDrawsTheSamePicture) {
 }
 
 }  // namespace
+
+TEST_F(OffscreenRenderer, ParticlesFaceTheCameraInItsLayersBehindWhatIsNearer) {
+    renderer_->set_skip_unchanged(true);
+    FrameDraw f;
+    f.screen_size = {kW, kH};
+    f.cameras.push_back(camera({0, 0, 3}));
+    engine::ParticleDraw spark;
+    spark.position = {-1.0f, 0, 0};
+    spark.size = 0.6f;
+    spark.colour = {1, 1, 1, 1};
+    f.particles.push_back(spark);
+    // The same particle behind a box hides; one on a layer the camera leaves out never shows.
+    MeshDraw box;
+    box.colour = {1, 0, 0, 1};
+    box.model = glm::translate(glm::mat4(1.0f), glm::vec3(1.0f, 0, 0.5f));
+    f.meshes.push_back(box);
+    spark.position = {1.0f, 0, -1.0f};
+    f.particles.push_back(spark);
+    spark.position = {0, 0.9f, 0};
+    spark.layer_bit = 2;
+    f.cameras[0].culling_mask = 1;
+    f.particles.push_back(spark);
+
+    const Shot s = draw(f);
+    int count = 0;
+    const glm::ivec4 lit = s.bright_box(count);
+    ASSERT_GT(count, 20);
+    // One soft round dot left of centre: its middle bright, its corners the sky.
+    EXPECT_LT(lit.z, kW / 2);
+    const glm::ivec2 mid((lit.x + lit.z) / 2, (lit.y + lit.w) / 2);
+    EXPECT_NEAR(mid.y, kH / 2, 2);
+    EXPECT_TRUE(s.bright(mid.x, mid.y));
+    // The quad is 0.6 m at 3 m: about 31 pixels; its corners are outside the dot.
+    EXPECT_TRUE(near_colour(s.at(mid.x - 13, mid.y - 13), bytes(kClear), 12));
+    EXPECT_TRUE(near_colour(s.at(mid.x + 13, mid.y + 13), bytes(kClear), 12));
+    EXPECT_NEAR(lit.z - lit.x, 13, 4);  // bright where the dot is over three quarters opaque
+    EXPECT_EQ(renderer_->stats().particles_drawn, 2);  // the hidden one is drawn, and loses
+
+    // A particle that moves is a changed frame.
+    renderer_->draw(f, textures_);
+    EXPECT_TRUE(renderer_->unchanged());
+    f.particles[0].position.x += 0.1f;
+    renderer_->draw(f, textures_);
+    EXPECT_FALSE(renderer_->unchanged());
+}

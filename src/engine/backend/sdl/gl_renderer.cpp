@@ -358,6 +358,7 @@ struct GlRenderer::Impl {
             if (m.ebo) gl.DeleteBuffers(1, &m.ebo);
             if (m.vao) gl.DeleteVertexArrays(1, &m.vao);
         }
+        delete_particle_objects();
         if (static_vbo) gl.DeleteBuffers(1, &static_vbo);
         if (static_ebo) gl.DeleteBuffers(1, &static_ebo);
         if (static_vao) gl.DeleteVertexArrays(1, &static_vao);
@@ -449,13 +450,101 @@ struct GlRenderer::Impl {
         gl.BindBuffer(GL_ARRAY_BUFFER, static_vbo);
         gl.GenBuffers(1, &static_ebo);
         gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_ebo);
+        static_vertex_attributes();
+        gl.BindVertexArray(0);
+    }
+
+    // The attributes of a StaticVertex array, read from the bound array buffer.
+    void static_vertex_attributes() {
         const auto stride = GLsizei(sizeof(StaticVertex));
         attribute(0, 3, stride, offsetof(StaticVertex, position));
         attribute(1, 3, stride, offsetof(StaticVertex, normal));
         attribute(2, 2, stride, offsetof(StaticVertex, uv));
         attribute(3, 4, stride, offsetof(StaticVertex, colour));
         attribute(4, 1, stride, offsetof(StaticVertex, lit));
+    }
+
+    // --- particles: camera-facing quads built on the CPU each frame, drawn by the textured
+    // mesh program unlit, with a soft round dot as their texture.
+    GLuint particle_vao = 0, particle_vbo = 0, particle_texture = 0;
+    std::vector<StaticVertex> particle_vertices;  // kept: no allocation once grown
+
+    void make_particle_objects() {
+        gl.GenVertexArrays(1, &particle_vao);
+        gl.BindVertexArray(particle_vao);
+        gl.GenBuffers(1, &particle_vbo);
+        gl.BindBuffer(GL_ARRAY_BUFFER, particle_vbo);
+        static_vertex_attributes();
         gl.BindVertexArray(0);
+        // A dot that fades out to its rim, so a quad reads as a spark and not a tile.
+        constexpr int kDot = 32;
+        std::vector<std::uint8_t> dot(std::size_t(kDot) * kDot * 4, 255);
+        for (int y = 0; y < kDot; ++y)
+            for (int x = 0; x < kDot; ++x) {
+                const float dx = (float(x) + 0.5f) / kDot * 2.0f - 1.0f;
+                const float dy = (float(y) + 0.5f) / kDot * 2.0f - 1.0f;
+                const float a = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+                dot[(std::size_t(y) * kDot + std::size_t(x)) * 4 + 3] =
+                    std::uint8_t(std::lround(255.0f * std::sqrt(a)));
+            }
+        gl.GenTextures(1, &particle_texture);
+        gl.BindTexture(GL_TEXTURE_2D, particle_texture);
+        gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kDot, kDot, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                      dot.data());
+        gl.GenerateMipmap(GL_TEXTURE_2D);
+    }
+
+    void delete_particle_objects() {
+        if (particle_texture) gl.DeleteTextures(1, &particle_texture);
+        if (particle_vbo) gl.DeleteBuffers(1, &particle_vbo);
+        if (particle_vao) gl.DeleteVertexArrays(1, &particle_vao);
+    }
+
+    // The particles this camera shows, blended over what it drew, tested against its depth
+    // without writing it. Call with the camera's viewport and depth test in place.
+    void draw_particles(const CameraDraw& cam, const FrameDraw& frame,
+                        const glm::mat4& view_projection) {
+        particle_vertices.clear();
+        // The camera's right and up in the world: the rows of its view's turn.
+        const glm::vec3 right(cam.view[0][0], cam.view[1][0], cam.view[2][0]);
+        const glm::vec3 up(cam.view[0][1], cam.view[1][1], cam.view[2][1]);
+        const glm::vec3 facing = glm::cross(right, up);
+        const glm::vec2 corners[4] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+        const glm::vec2 uvs[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        for (const ParticleDraw& p : frame.particles) {
+            if (!(p.layer_bit & cam.culling_mask) || p.colour.a <= 0.0f) continue;
+            for (int i : {0, 1, 2, 0, 2, 3})
+                particle_vertices.push_back(
+                    {p.position + (right * corners[i].x + up * corners[i].y) * p.size, facing,
+                     uvs[i], p.colour, 0.0f});
+        }
+        if (particle_vertices.empty()) return;
+        const MeshProgram& program = mesh_programs[0];
+        gl.UseProgram(program.id);
+        glm::vec4 u[8];
+        for (int c = 0; c < 4; ++c)
+            u[c] = view_projection[c];
+        u[4] = glm::vec4(1, 0, 0, 0.0f);  // w: unlit
+        u[5] = glm::vec4(0, 1, 0, 1.0f);  // w: uv scale
+        u[6] = glm::vec4(0, 0, 1, 0.0f);
+        u[7] = glm::vec4(1.0f);
+        gl.Uniform4fv(program.draw, 8, glm::value_ptr(u[0]));
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(GL_TEXTURE_2D, particle_texture);
+        gl.BindSampler(0, clamp_sampler);
+        gl.BindVertexArray(particle_vao);
+        gl.BindBuffer(GL_ARRAY_BUFFER, particle_vbo);
+        gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(particle_vertices.size() * sizeof(StaticVertex)),
+                      particle_vertices.data(), GL_STREAM_DRAW);
+        gl.Disable(GL_CULL_FACE);
+        gl.Enable(GL_BLEND);
+        gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        gl.DepthMask(GL_FALSE);
+        gl.DrawArrays(GL_TRIANGLES, 0, GLsizei(particle_vertices.size()));
+        ++stats.draw_calls;
+        stats.particles_drawn += int(particle_vertices.size() / 6);
+        gl.Enable(GL_CULL_FACE);
     }
 
     // Rebuilds the merged level geometry when the static draws differ from last time: at a
@@ -584,6 +673,7 @@ struct GlRenderer::Impl {
         gl.VertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);
         gl.VertexAttrib1f(4, 1.0f);
         make_static_buffers();
+        make_particle_objects();
 
         gl.GenVertexArrays(1, &screen_vao);
         gl.BindVertexArray(screen_vao);
@@ -880,6 +970,7 @@ struct GlRenderer::Impl {
             for (const DrawItem& item : blended_items)
                 draw_item(item);
         }
+        draw_particles(cam, frame, view_projection);
         gl.DepthMask(GL_TRUE);
         gl.Disable(GL_BLEND);
         gl.BindVertexArray(0);
@@ -977,6 +1068,11 @@ bool same_screen(const ScreenDraw& a, const ScreenDraw& b) {
            a.text == b.text && a.font_px == b.font_px && a.align == b.align && a.bold == b.bold;
 }
 
+bool same_particle(const ParticleDraw& a, const ParticleDraw& b) {
+    return a.position == b.position && a.size == b.size && a.colour == b.colour &&
+           a.layer_bit == b.layer_bit;
+}
+
 template <typename T, typename Same>
 bool same_list(const std::vector<T>& a, const std::vector<T>& b, Same same) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), same);
@@ -986,7 +1082,8 @@ bool same_frame(const FrameDraw& a, const FrameDraw& b) {
     return a.screen_size == b.screen_size && a.light.direction == b.light.direction &&
            a.light.colour == b.light.colour && a.light.ambient == b.light.ambient &&
            same_list(a.cameras, b.cameras, same_camera) &&
-           same_list(a.meshes, b.meshes, same_mesh) && same_list(a.screen, b.screen, same_screen);
+           same_list(a.meshes, b.meshes, same_mesh) && same_list(a.screen, b.screen, same_screen) &&
+           same_list(a.particles, b.particles, same_particle);
 }
 
 // Versions only grow, so their sum changes whenever any texture does.
@@ -1037,6 +1134,7 @@ void GlRenderer::draw(const FrameDraw& frame, const Textures& textures) {
     r.stats.meshes_drawn = 0;
     r.stats.meshes_culled = 0;
     r.stats.batches_culled = 0;
+    r.stats.particles_drawn = 0;
     auto& gl = r.gl;
 
     r.update_static(frame);

@@ -41,6 +41,8 @@ public:
         std::uint64_t static_rebuilds = 0;
         bool gles = false;                   // running on an OpenGL ES context
         std::uint64_t unchanged_frames = 0;  // left out by set_skip_unchanged
+
+        int particles_drawn = 0;  // in the last frame, each camera counting its own
     };
 
     using ProcLoader = void* (*)(const char* name);
