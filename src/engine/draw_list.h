@@ -16,6 +16,11 @@ namespace engine {
 
 enum class MeshKind : std::uint8_t { box, plane, capsule, sphere };
 
+// A camera's picture fills its viewport, or only the ellipse inscribed in it (a round radar).
+enum class ViewShape : std::uint8_t { rect, round };
+
+using DrawnObject = std::uint64_t;  // the id of the object a draw came from (0: none)
+
 struct MeshDraw {
     MeshKind mesh = MeshKind::box;
     glm::mat4 model{
@@ -28,6 +33,7 @@ struct MeshDraw {
     // Level geometry that stays put: the renderer merges it into a few buffers and redraws
     // those until the static part of the list changes.
     bool static_geometry = false;
+    DrawnObject object = 0;
 };
 
 struct CameraDraw {
@@ -38,7 +44,14 @@ struct CameraDraw {
     Colour clear_colour{0.4f, 0.55f, 0.75f, 1.0f};
     bool clear_colour_buffer = true;
     int depth = 0;  // cameras draw in increasing depth
+    ViewShape shape = ViewShape::rect;
+    DrawnObject object = 0;  // the camera's object
 };
+
+// Whether `camera` draws `mesh` (when it lies in its view): the mesh's layer is in its mask.
+inline bool shows(const CameraDraw& camera, const MeshDraw& mesh) {
+    return (mesh.layer_bit & camera.culling_mask) != 0;
+}
 
 enum class TextAlign : std::uint8_t {
     top_left,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cmath>
 #include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -109,6 +110,16 @@ void Transform::set_rotation(glm::quat world_rotation) {
         parent_ ? glm::inverse(parent_->transform.rotation()) * world_rotation : world_rotation;
 }
 
+void Transform::look_at(glm::vec3 world_target) {
+    const glm::vec3 to = world_target - position();
+    const float length = glm::length(to);
+    if (!(length > 1e-6f)) return;  // on the point itself: no direction to turn to
+    const glm::vec3 dir = to / length;
+    // Straight up or down, the world's up gives no roll: take the world's forward instead.
+    const glm::vec3 up = std::abs(dir.y) > 0.9999f ? glm::vec3(0, 0, -1) : glm::vec3(0, 1, 0);
+    set_rotation(glm::quatLookAt(dir, up));
+}
+
 glm::vec3 Transform::forward() const {
     return rotation() * glm::vec3(0, 0, -1);
 }
@@ -174,6 +185,10 @@ GameObject::~GameObject() = default;
 
 World& GameObject::world() const {
     return scene_->world();
+}
+
+void GameObject::set_layer(std::string_view layer_name) {
+    layer = world().layers().layer(layer_name);
 }
 
 void GameObject::refresh_active_in_hierarchy() {

@@ -37,6 +37,8 @@ struct Transform {
     glm::quat rotation() const;  // world
     void set_position(glm::vec3 world_position);
     void set_rotation(glm::quat world_rotation);
+    // Turns the object so that its forward points at `world_target` (the world's up kept up).
+    void look_at(glm::vec3 world_target);
     glm::vec3 forward() const;  // -Z of the object, in the world
     glm::vec3 right() const;
     glm::vec3 up() const;
@@ -99,7 +101,8 @@ public:
 
     std::string name;
     std::string tag = "Untagged";
-    int layer = 0;  // 0..31; cameras cull by layer
+    int layer = 0;                                // 0..31; cameras cull by layer
+    void set_layer(std::string_view layer_name);  // by the world's name of it
     Transform transform;
 
     ObjectId id() const { return id_; }

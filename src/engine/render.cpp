@@ -3,6 +3,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/game_object.h"
+#include "engine/ui.h"
+#include "engine/world.h"
 
 namespace engine {
 
@@ -25,6 +27,20 @@ glm::vec3 Camera::world_to_screen(glm::vec3 world, glm::ivec2 screen) const {
     float vx = viewport.x * float(screen.x), vy = viewport.y * float(screen.y);
     float vw = viewport.w * float(screen.x), vh = viewport.h * float(screen.y);
     return {vx + (ndc.x * 0.5f + 0.5f) * vw, vy + (0.5f - ndc.y * 0.5f) * vh, clip.w};
+}
+
+void UiViewport::late_update() {
+    auto* cam = game_object().get<Camera>();
+    if (!cam) return;
+    const bool shown = element && element->is_active_and_enabled();
+    cam->set_enabled(shown);
+    if (!shown) return;
+    const glm::vec2 screen(world().screen_size());
+    if (screen.x <= 0 || screen.y <= 0) return;
+    const Rect r = element->rect();
+    const glm::vec2 at = world().canvas_to_screen({r.x, r.y}) / screen;
+    const glm::vec2 size = world().canvas_to_screen({r.w, r.h}) / screen;
+    cam->viewport = {at.x, at.y, size.x, size.y};
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 
 #include "engine/component.h"
 #include "engine/draw_list.h"
+#include "engine/layers.h"
 
 namespace engine {
 
@@ -14,7 +15,8 @@ public:
     float near_clip = 0.05f;
     float far_clip = 500.0f;
     std::uint32_t culling_mask = 0xffffffffu;  // layer bits it shows
-    Rect viewport{0, 0, 1, 1};
+    Rect viewport{0, 0, 1, 1};                 // fraction of the window, top-left origin
+    ViewShape shape = ViewShape::rect;
     Colour clear_colour{0.45f, 0.6f, 0.8f, 1.0f};
     bool clear_colour_buffer = true;
     int depth = 0;
@@ -23,6 +25,17 @@ public:
     glm::mat4 projection_matrix(glm::ivec2 screen) const;
     // Window pixel of a world point (z > 0 in front of the camera).
     glm::vec3 world_to_screen(glm::vec3 world, glm::ivec2 screen) const;
+};
+
+class UIElement;
+
+// Keeps the camera of its object drawing into the screen rectangle of a UI element (a radar's
+// round view in a HUD corner), so the view follows the HUD's layout, and off while the element
+// is not shown.
+class UiViewport : public Component {
+public:
+    const UIElement* element = nullptr;
+    void late_update() override;
 };
 
 class MeshRenderer : public Component {
@@ -34,9 +47,5 @@ public:
     bool unlit = false;
     bool static_geometry = false;  // level geometry that never moves: drawn merged
 };
-
-inline std::uint32_t layer_bit(int layer) {
-    return 1u << (layer & 31);
-}
 
 }  // namespace engine

@@ -190,6 +190,14 @@ GameObject* Scene::find_any(std::string_view name) const {
     return nullptr;
 }
 
+GameObject* Scene::find_id(ObjectId id) const {
+    // Objects stay in creation order, and ids grow with it.
+    auto it = std::lower_bound(objects_.begin(), objects_.end(), id,
+                               [](const auto& o, ObjectId want) { return o->id() < want; });
+    if (it == objects_.end() || (*it)->id() != id || (*it)->destroy_pending_) return nullptr;
+    return it->get();
+}
+
 GameObject* Scene::find_with_tag(std::string_view tag) const {
     for (const auto& o : objects_)
         if (o->tag == tag && !o->destroy_pending_ && o->active_in_hierarchy()) return o.get();

@@ -54,6 +54,9 @@ public:
     std::vector<GameObject*> find_all_with_tag(std::string_view tag) const;
     // Any object, active or not (wiring a scene's panels at build time).
     GameObject* find_any(std::string_view name) const;
+    // The object of `id` while it lives (not destroyed, nor waiting to be): a reference that
+    // cannot dangle.
+    GameObject* find_id(ObjectId id) const;
 
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
 

@@ -188,6 +188,8 @@ void World::collect_draws(Scene& scene) {
         cd.clear_colour = cam->clear_colour;
         cd.clear_colour_buffer = cam->clear_colour_buffer;
         cd.depth = cam->depth;
+        cd.shape = cam->shape;
+        cd.object = c->game_object().id();
     }
     for (const Component* c : scene.mesh_renderers()) {
         const GameObject& o = c->game_object();
@@ -202,6 +204,7 @@ void World::collect_draws(Scene& scene) {
         md.layer_bit = layer_bit(o.layer);
         md.unlit = mr->unlit;
         md.static_geometry = mr->static_geometry;
+        md.object = o.id();
     }
     if (const auto* particles = scene.services().find<ParticleSpace>())
         particles->collect(draw_.particles);

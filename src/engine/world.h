@@ -16,6 +16,7 @@
 #include "engine/draw_list.h"
 #include "engine/input.h"
 #include "engine/input_script.h"
+#include "engine/layers.h"
 #include "engine/platform.h"
 #include "engine/prefs.h"
 #include "engine/random.h"
@@ -50,6 +51,7 @@ public:
     Random& random() { return random_; }
     Textures& textures() { return textures_; }
     UiSystem& ui() { return ui_; }
+    Layers& layers() { return layers_; }  // the render layers' names, for every scene
     AudioDevice& audio() { return platform_->audio(); }
     // What the app (or a test) hands the game for this run: analytics, remote settings, ads,
     // launch options. Its owned entries end after every scene has ended.
@@ -124,6 +126,7 @@ private:
     Random random_;
     Textures textures_;
     UiSystem ui_;
+    Layers layers_;
     std::map<std::string, SceneBuilder, std::less<>> builders_;
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<Scene> overlay_;

@@ -225,6 +225,50 @@ TEST_F(OffscreenRenderer, CamerasDrawByDepthInTheirViewportsAndLayers) {
     EXPECT_TRUE(near_colour(s.at(200, 90), {255, 0, 0}));  // the marker is small
 }
 
+TEST_F(OffscreenRenderer, ARoundViewDrawsOnlyInsideItsCircle) {
+    // A full camera in red; a round one over the right half (160 x 180 pixels: the ellipse
+    // centred at (240, 90)) shows a box on its own layer that would fill the whole viewport.
+    FrameDraw f;
+    f.screen_size = {kW, kH};
+    CameraDraw full = camera({0, 0, 3});
+    full.clear_colour = {1, 0, 0, 1};
+    full.culling_mask = 1;
+    CameraDraw round = camera({0, 0, 3}, {0, 0, 0}, 160.0f / kH);
+    round.depth = 1;
+    round.viewport = {0.5f, 0, 0.5f, 1};
+    round.shape = engine::ViewShape::round;
+    round.clear_colour = {0, 1, 0, 1};
+    round.culling_mask = 2;
+    f.cameras = {full, round};
+    MeshDraw wide;
+    wide.colour = {1, 1, 0, 1};
+    wide.unlit = true;
+    wide.layer_bit = 2;
+    wide.model = glm::scale(glm::mat4(1.0f), glm::vec3(20.0f, 20.0f, 0.1f));
+    f.meshes.push_back(wide);
+
+    const Shot s = draw(f);
+    EXPECT_TRUE(near_colour(s.at(240, 90), {255, 255, 0}));  // inside the circle
+    EXPECT_TRUE(near_colour(s.at(240, 5), {255, 255, 0}));   // near its top, still inside
+    for (glm::ivec2 corner :
+         {glm::ivec2(165, 5), glm::ivec2(315, 5), glm::ivec2(165, 175), glm::ivec2(315, 175)})
+        EXPECT_TRUE(near_colour(s.at(corner.x, corner.y), {255, 0, 0}))
+            << corner.x << ", " << corner.y;              // the corners keep the picture beneath
+    EXPECT_TRUE(near_colour(s.at(80, 90), {255, 0, 0}));  // the box is not on the full one's layer
+
+    // A small box: the circle around it is the round camera's clear colour, or, without a
+    // clear of its own, what lay beneath.
+    f.meshes[0].model = glm::scale(glm::mat4(1.0f), glm::vec3(0.3f));
+    const Shot cleared = draw(f);
+    EXPECT_TRUE(near_colour(cleared.at(240, 90), {255, 255, 0}));
+    EXPECT_TRUE(near_colour(cleared.at(240, 20), {0, 255, 0}));
+    EXPECT_TRUE(near_colour(cleared.at(165, 5), {255, 0, 0}));
+    f.cameras[1].clear_colour_buffer = false;
+    const Shot kept = draw(f);
+    EXPECT_TRUE(near_colour(kept.at(240, 90), {255, 255, 0}));
+    EXPECT_TRUE(near_colour(kept.at(240, 20), {255, 0, 0}));
+}
+
 TEST_F(OffscreenRenderer, EveryMeshKindShowsItsFrontFaces) {
     struct Case {
         MeshKind kind;

@@ -56,6 +56,9 @@ namespace engine::gl {
     X(PFNGLSAMPLERPARAMETERIPROC, SamplerParameteri)             \
     X(PFNGLSCISSORPROC, Scissor)                                 \
     X(PFNGLSHADERSOURCEPROC, ShaderSource)                       \
+    X(PFNGLSTENCILFUNCPROC, StencilFunc)                         \
+    X(PFNGLSTENCILMASKPROC, StencilMask)                         \
+    X(PFNGLSTENCILOPPROC, StencilOp)                             \
     X(PFNGLTEXIMAGE2DPROC, TexImage2D)                           \
     X(PFNGLTEXPARAMETERIPROC, TexParameteri)                     \
     X(PFNGLUNIFORM1FPROC, Uniform1f)                             \

@@ -837,7 +837,9 @@ struct GlRenderer::Impl {
         gl.Scissor(x0, gl_y, x1 - x0, bottom - top);
         gl.Viewport(x0, gl_y, x1 - x0, bottom - top);
         gl.DepthMask(GL_TRUE);
-        if (cam.clear_colour_buffer) {
+        if (cam.shape == ViewShape::round) {
+            begin_round_view(cam, x1 - x0, bottom - top);
+        } else if (cam.clear_colour_buffer) {
             gl.ClearColor(cam.clear_colour.r, cam.clear_colour.g, cam.clear_colour.b,
                           cam.clear_colour.a);
             gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -873,7 +875,7 @@ struct GlRenderer::Impl {
         blended_items.clear();
         for (std::size_t i = 0; i < frame.meshes.size(); ++i) {
             const MeshDraw& m = frame.meshes[i];
-            if (!(m.layer_bit & cam.culling_mask) || merged(m)) continue;
+            if (!shows(cam, m) || merged(m)) continue;
             if (int(m.mesh) >= 4) continue;
             const glm::vec3 centre(m.model[3]);
             const float scale =
@@ -975,6 +977,45 @@ struct GlRenderer::Impl {
         gl.Disable(GL_BLEND);
         gl.BindVertexArray(0);
         gl.Disable(GL_SCISSOR_TEST);
+        gl.Disable(GL_STENCIL_TEST);
+    }
+
+    // A round view: the ellipse inscribed in the viewport (w x h pixels, already the viewport
+    // and scissor) is filled with the clear colour and marked in the stencil buffer; the
+    // camera's meshes then draw only where it is marked, and the corners keep what is beneath.
+    void begin_round_view(const CameraDraw& cam, int w, int h) {
+        constexpr int kSegments = 48;
+        gl.StencilMask(0xff);
+        gl.Clear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        gl.Enable(GL_STENCIL_TEST);
+        gl.StencilFunc(GL_ALWAYS, 1, 0xff);
+        gl.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        gl.Disable(GL_DEPTH_TEST);
+        gl.Disable(GL_CULL_FACE);
+        // Without a clear of its own the disc only marks the stencil: fully see-through.
+        gl.Enable(GL_BLEND);
+        gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        const Colour fill = cam.clear_colour_buffer ? cam.clear_colour : Colour(0, 0, 0, 0);
+        gl.UseProgram(screen_programs[1].id);
+        gl.Uniform2f(screen_programs[1].screen_size, float(w), float(h));
+        const glm::vec2 centre(0.5f * float(w), 0.5f * float(h));
+        auto rim = [&](int i) {
+            const float a = glm::radians(360.0f * float(i) / float(kSegments));
+            return centre + centre * glm::vec2(std::cos(a), std::sin(a));
+        };
+        batch_texture = white_texture;
+        batch_sampler = clamp_sampler;
+        for (int i = 0; i < kSegments; ++i) {
+            batch.push_back({centre, {0, 0}, fill});
+            batch.push_back({rim(i), {0, 0}, fill});
+            batch.push_back({rim(i + 1), {0, 0}, fill});
+        }
+        gl.BindVertexArray(screen_vao);
+        flush_batch();
+        gl.BindVertexArray(0);
+        gl.Disable(GL_BLEND);
+        gl.StencilFunc(GL_EQUAL, 1, 0xff);
+        gl.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     }
 
     void draw_screen(const FrameDraw& frame, const Textures& all, glm::ivec2 size) {
@@ -1054,7 +1095,7 @@ namespace {
 
 bool same_camera(const CameraDraw& a, const CameraDraw& b) {
     return a.view == b.view && a.projection == b.projection && a.culling_mask == b.culling_mask &&
-           a.viewport == b.viewport && a.clear_colour == b.clear_colour &&
+           a.viewport == b.viewport && a.shape == b.shape && a.clear_colour == b.clear_colour &&
            a.clear_colour_buffer == b.clear_colour_buffer && a.depth == b.depth;
 }
 

@@ -30,6 +30,7 @@ bool create_gl_window(const std::string& title, glm::ivec2 size, Uint32 extra_fl
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);  // round camera views
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
     out.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
