@@ -78,6 +78,7 @@ struct ScreenDraw {
     float font_px = 24.0f;
     TextAlign align = TextAlign::centre;
     bool bold = false;
+    Rect clip{};  // window pixels outside which nothing of it shows; empty: the whole window
 };
 
 // The strings of one frame's texts, handed to the next frame's: once a HUD has been drawn, its

@@ -6,6 +6,7 @@
 
 #include "engine/game_object.h"
 #include "engine/scene.h"
+#include "engine/scroll_view.h"
 #include "engine/small_sort.h"
 #include "engine/world.h"
 
@@ -222,11 +223,38 @@ std::vector<UIElement*> UiSystem::elements() const {
     return out;
 }
 
+namespace {
+bool intersect(const Rect& a, const Rect& b, Rect& out) {
+    const glm::vec2 lo = glm::max(a.min(), b.min()), hi = glm::min(a.max(), b.max());
+    out = {lo.x, lo.y, std::max(0.0f, hi.x - lo.x), std::max(0.0f, hi.y - lo.y)};
+    return hi.x > lo.x && hi.y > lo.y;
+}
+}  // namespace
+
+bool UiSystem::clip_of(const UIElement& e, Rect& out) const {
+    if (clip_views_ <= 0) return false;
+    bool clipped = false;
+    for (const GameObject* o = &e.game_object(); o; o = o->transform.parent()) {
+        const ScrollView* v = o->get<ScrollView>();
+        if (!v || !v->enabled()) continue;
+        const Rect r = v->rect();
+        if (clipped)
+            intersect(out, r, out);
+        else
+            out = r;
+        clipped = true;
+    }
+    return clipped;
+}
+
 std::vector<UIElement*> UiSystem::hit_test(glm::vec2 p) const {
     std::vector<UIElement*> all = elements();
     std::vector<UIElement*> out;
+    Rect clip;
     for (auto it = all.rbegin(); it != all.rend(); ++it)
-        if ((*it)->raycast_target && (*it)->rect().contains(p)) out.push_back(*it);
+        if ((*it)->raycast_target && (*it)->rect().contains(p) &&
+            (!clip_of(**it, clip) || clip.contains(p)))
+            out.push_back(*it);
     return out;
 }
 
@@ -273,7 +301,26 @@ void UiSystem::process_touches() {
         UIElement* target = it->second.target;
         ev.press_position = it->second.start;
         if (t.phase == TouchPhase::moved) {
-            if (target) target->on_drag(ev);
+            if (!target) continue;
+            // A list under the pressed element may take the press over once it is a drag.
+            for (GameObject* o = target->game_object().transform.parent(); o;
+                 o = o->transform.parent()) {
+                UIElement* taker = nullptr;
+                for (const auto& c : o->components())
+                    if (UIElement* e = as_element(c.get());
+                        e && e->enabled() && e->takes_drag(ev)) {
+                        taker = e;
+                        break;
+                    }
+                if (!taker) continue;
+                target->on_pointer_up(ev);
+                target = it->second.target = taker;
+                PointerEvent down = ev;
+                down.position = ev.press_position;
+                taker->on_pointer_down(down);
+                break;
+            }
+            target->on_drag(ev);
         } else if (t.phase == TouchPhase::ended || t.phase == TouchPhase::canceled) {
             pressed_.erase(it);
             if (!target) continue;
@@ -299,8 +346,19 @@ void UiSystem::forget(const GameObject& object) {
 void UiSystem::draw(std::vector<ScreenDraw>& out) const {
     const float s = world_->ui_scale();
     elements(element_buffer_);  // every frame: reuse the lists rather than build new ones
-    for (UIElement* e : element_buffer_)
+    for (UIElement* e : element_buffer_) {
+        Rect clip;
+        if (!clip_of(*e, clip)) {
+            e->draw(out, s);
+            continue;
+        }
+        Rect seen;
+        if (!intersect(e->rect(), clip, seen)) continue;  // scrolled out of its list
+        const std::size_t first = out.size();
         e->draw(out, s);
+        for (std::size_t i = first; i < out.size(); ++i)
+            out[i].clip = clip.scaled(s);
+    }
 }
 
 }  // namespace engine

@@ -70,6 +70,9 @@ public:
     virtual void on_drag(const PointerEvent&) {}
     virtual void on_pointer_up(const PointerEvent&) {}
     virtual void on_click(const PointerEvent&) {}
+    // A press on an element inside this one moved as `ev` says: true takes the press over from
+    // that element (which is let go without a click) and drags this one from then on.
+    virtual bool takes_drag(const PointerEvent&) const { return false; }
 
     virtual void draw(std::vector<ScreenDraw>&, float /*scale*/) const {}
 };
@@ -163,6 +166,11 @@ public:
     void forget(const GameObject& object);  // the object is being destroyed
     void clear() { pressed_.clear(); }      // scene change
     bool touch_over_ui(int touch_id) const { return pressed_.count(touch_id) != 0; }
+    // Scroll views shown; while there are none, nothing looks for a clip.
+    void clip_view_enabled(int change) { clip_views_ += change; }
+    // The part of the canvas in which `e` shows (canvas units): the scroll views it lies in cut it
+    // down. False when nothing clips it.
+    bool clip_of(const UIElement& e, Rect& out) const;
 
 private:
     void collect(GameObject& o, std::vector<UIElement*>& out) const;
@@ -173,7 +181,8 @@ private:
         UIElement* target;
         glm::vec2 start;
     };
-    std::unordered_map<int, Press> pressed_;      // touch id to the element it landed on
+    std::unordered_map<int, Press> pressed_;  // touch id to the element it landed on
+    int clip_views_ = 0;
     mutable std::vector<Canvas*> canvas_buffer_;  // draw()'s lists, kept between frames
     mutable std::vector<UIElement*> element_buffer_;
 };

@@ -324,6 +324,7 @@ struct GlRenderer::Impl {
     TextRaster raster{ZB_FONT_FILE};
 
     std::vector<ScreenVertex> batch;
+    Rect screen_clip;  // the scissor of the screen list's current batch
     GLuint batch_texture = 0, batch_sampler = 0;
 
     // Merged level geometry, rebuilt when the static draws of the list change.
@@ -1038,7 +1039,9 @@ struct GlRenderer::Impl {
         gl.BindVertexArray(screen_vao);
         batch_texture = 0;
         batch_sampler = 0;
+        screen_clip = {};
         for (const ScreenDraw& d : frame.screen) {
+            if (!(d.clip == screen_clip)) clip_screen(d.clip, layout, size);
             if (d.kind == ScreenDraw::Kind::quad) {
                 add_quad(texture_for(d.texture, all), clamp_sampler, d.rect, d.uv, d.colour,
                          d.rotation_degrees, d.pivot);
@@ -1055,9 +1058,28 @@ struct GlRenderer::Impl {
                      {0, 0, 1, 1}, d.colour, d.rotation_degrees, d.pivot);
         }
         flush_batch();
+        gl.Disable(GL_SCISSOR_TEST);
         gl.BindVertexArray(0);
         gl.BindSampler(0, 0);
         gl.Disable(GL_BLEND);
+    }
+
+    // A scrolled list shows only inside its window: what is batched so far is drawn first.
+    void clip_screen(const Rect& clip, glm::vec2 layout, glm::ivec2 size) {
+        flush_batch();
+        screen_clip = clip;
+        if (clip.w <= 0.0f || clip.h <= 0.0f) {
+            gl.Disable(GL_SCISSOR_TEST);
+            return;
+        }
+        const glm::vec2 k = glm::vec2(size) / layout;
+        const int x0 = int(std::lround(clip.x * k.x)),
+                  x1 = int(std::lround((clip.x + clip.w) * k.x));
+        const int y0 = int(std::lround(clip.y * k.y)),
+                  y1 = int(std::lround((clip.y + clip.h) * k.y));
+        gl.Enable(GL_SCISSOR_TEST);
+        gl.Scissor(x0, size.y - y1, std::max(0, x1 - x0),
+                   std::max(0, y1 - y0));  // rows from the bottom
     }
 };
 
@@ -1106,7 +1128,8 @@ bool same_mesh(const MeshDraw& a, const MeshDraw& b) {
 bool same_screen(const ScreenDraw& a, const ScreenDraw& b) {
     return a.kind == b.kind && a.rect == b.rect && a.colour == b.colour && a.texture == b.texture &&
            a.uv == b.uv && a.rotation_degrees == b.rotation_degrees && a.pivot == b.pivot &&
-           a.text == b.text && a.font_px == b.font_px && a.align == b.align && a.bold == b.bold;
+           a.text == b.text && a.font_px == b.font_px && a.align == b.align && a.bold == b.bold &&
+           a.clip == b.clip;
 }
 
 bool same_particle(const ParticleDraw& a, const ParticleDraw& b) {
