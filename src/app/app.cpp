@@ -17,6 +17,7 @@
 #include "engine/log.h"
 #include "engine/png.h"
 #include "engine/world.h"
+#include "game/frontend/settings_applier.h"
 #include "game/state/keys.h"
 #include "platform/analytics.h"
 #include "platform/remote_config.h"
@@ -118,6 +119,7 @@ int run(const Options& options) {
             engine::SdlOptions so;
             so.size = options.size;
             so.fps_cap = options.fps_cap;
+            so.fps_cap_fixed = options.fps_cap_given;
             platform = engine::make_sdl_platform(so);
         } else {
             engine::log::info("Display: no display found; running headless");
@@ -181,6 +183,8 @@ int run(const Options& options) {
         // The rewarded-video network lives in the overlay for the whole run; it reads its game
         // id from the store, so after the store is open.
         content::install_ad_services(world);
+        // Volumes, the frame-rate cap and the read-out hold for the whole run.
+        game::install_settings(world);
     }
     content::register_scenes(world);
     const std::string first = options.scene.empty() ? content::first_scene() : options.scene;

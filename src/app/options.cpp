@@ -30,7 +30,8 @@ std::string usage() {
            "  --autoplay               a bot plays the mission with the player's controls\n"
            "  --level N                play level N next (sets the saved level choice)\n"
            "  --fps-cap N              window frames a second at most, with vsync where the\n"
-           "                           display has it (default 60; 0: no cap and no vsync)\n"
+           "                           display has it (default: the settings' cap, 60; 0: no\n"
+           "                           cap and no vsync); given, it wins over the settings\n"
            "  --help                   this list\n";
 }
 
@@ -104,6 +105,7 @@ ParseResult parse_command_line(const std::vector<std::string>& args, Options& ou
                 return ParseResult::error;
             }
             out.fps_cap = n;
+            out.fps_cap_given = true;
         } else if (a == "--size") {
             const std::string* v = value("WIDTHxHEIGHT");
             if (!v) return ParseResult::error;

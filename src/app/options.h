@@ -25,6 +25,7 @@ struct Options {
     bool autoplay = false;              // a bot plays the mission with the player's own controls
     std::optional<std::int32_t> level;  // "SelectLevel" written before the first scene
     int fps_cap = 60;                   // window frames a second at most; 0: no cap and no vsync
+    bool fps_cap_given = false;         // --fps-cap was given: it wins over the player's setting
     bool help = false;
 };
 

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "content/selection_screen.h"
+#include "content/settings_screen.h"
 #include "content/store_screen.h"
 #include "content/ui_kit.h"
 #include "engine/audio.h"
@@ -19,6 +20,7 @@
 #include "game/frontend/level_selection.h"
 #include "game/frontend/menu_controller.h"
 #include "game/frontend/panel_fade.h"
+#include "game/frontend/settings_screen.h"
 #include "game/frontend/sound_controller.h"
 #include "game/frontend/weapons_selection.h"
 #include "game/services/rewarded_ad_load.h"
@@ -51,26 +53,6 @@ TextureId coin_sprite(World& world) {
             p[3] = 255;
         }
     return world.textures().put("menu_coin", n, n, std::move(rgba));
-}
-
-// One switch row: caption on the left, an OFF box on the right that the ON mark covers.
-Toggle& switch_row(Scene& s, GameObject& box, const std::string& name, const std::string& caption,
-                   float y) {
-    ui::text(s, box, name + "Caption", caption, Anchor::top_left, {70, y}, {300, 80}, 38,
-             TextAlign::left);
-    GameObject& o = s.create(name, &box);
-    auto& back = o.add<Image>();
-    back.colour = ui::kButtonDark;
-    back.place(Anchor::top_right, {-70, y}, {170, 80});
-    auto& toggle = o.add<Toggle>();
-    ui::text(s, o, name + "Off", "OFF", Anchor::stretch, {0, 0}, {0, 0}, 32).bold = true;
-    Image& mark = ui::image(s, o, name + "Check", Anchor::stretch, {0, 0}, {-12, -12}, ui::kAccent);
-    Text& on =
-        ui::text(s, mark.game_object(), name + "On", "ON", Anchor::stretch, {0, 0}, {0, 0}, 32);
-    on.bold = true;
-    on.colour = rgb(30, 30, 30);
-    toggle.checkmark = &mark.game_object();
-    return toggle;
 }
 
 // The store and selection panels are built by their own screens, each given the panels its
@@ -192,19 +174,25 @@ Menu_Controller& build_menu_scene(Scene& s) {
 
     build_store_and_selection(s, canvas, mc);
 
-    const ui::Dialog settings = ui::dialog(s, canvas, "SettingPanel", {640, 440});
-    GameObject* box = &settings.box;
-    Text& st = ui::text(s, *box, "SettingTitle", "SETTINGS", Anchor::top, {0, 24}, {560, 64}, 48);
-    st.bold = true;
-    st.colour = ui::kAccent;
-    Toggle& music = switch_row(s, *box, "MusicToggle", "Music", 120);
-    Toggle& sound = switch_row(s, *box, "SoundToggle", "Sound", 220);
-    ui::button(s, *box, "SettingClose", "CLOSE", Anchor::bottom, {0, -30}, {240, 84},
-               [&mc] { mc.BtnController("SettingClose"); });
-    mc.settingPanel = &settings.shade;
+    // The settings: the two sound switches first, then the screen's own rows.
+    Toggle* music = nullptr;
+    Toggle* sound = nullptr;
+    game::SettingsScreen& settings = build_settings_screen(
+        s, canvas,
+        {.name = "SettingPanel",
+         .close_name = "SettingClose",
+         .on_close = [&mc] { mc.BtnController("SettingClose"); },
+         .first_rows =
+             [&](SettingsRows& rows) {
+                 music = &switch_row(s, rows.content, "MusicToggle", "Music", rows.y);
+                 sound = &switch_row(s, rows.content, "SoundToggle", "Sound",
+                                     rows.y + kSettingsRowHeight + 16);
+                 rows.y += 2 * (kSettingsRowHeight + 16);
+             }});
+    mc.settingPanel = &settings.game_object();
 
     const ui::Dialog exit = ui::dialog(s, canvas, "ExitPanel", {620, 320});
-    box = &exit.box;
+    GameObject* box = &exit.box;
     Text& et =
         ui::text(s, *box, "ExitTitle", "LEAVE ZONE BREACH?", Anchor::top, {0, 40}, {580, 64}, 42);
     et.bold = true;
@@ -240,7 +228,8 @@ Menu_Controller& build_menu_scene(Scene& s) {
     for (const char* panel : {game::names::StorePanel, game::names::LevelSelectionPanel})
         if (GameObject* p = canvas.find_child(panel))
             if (GameObject* b = p->find_child("Back")) back.buttons.push_back(b->get<Button>());
-    for (const char* cover : {"LevelLoadingPanel", "StoreLoading", "SelectionLoading"})
+    for (const char* cover :
+         {"LevelLoadingPanel", "StoreLoading", "SelectionLoading", "SettingPanelKeyPrompt"})
         back.blockers.push_back(canvas.find_child(cover));
 
     // The menu comes up out of black; the cover never takes a touch.
@@ -263,8 +252,8 @@ Menu_Controller& build_menu_scene(Scene& s) {
 
     GameObject& sc_object = s.create("SoundController");
     auto& sc = sc_object.add<game::SoundController>();
-    sc.music = &music;
-    sc.sound = &sound;
+    sc.music = music;
+    sc.sound = sound;
     sc.Musix = &musix;
     return mc;
 }

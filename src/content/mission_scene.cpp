@@ -12,6 +12,7 @@
 #include "content/launch_options.h"
 #include "content/level_data.h"
 #include "content/mission_rewards_screen.h"
+#include "content/settings_screen.h"
 #include "content/ui_kit.h"
 #include "engine/audio.h"
 #include "engine/log.h"
@@ -21,6 +22,7 @@
 #include "game/frontend/back_key.h"
 #include "game/frontend/level_objective.h"
 #include "game/frontend/level_selection.h"
+#include "game/frontend/settings_screen.h"
 #include "game/mission/enemies/enemy_spawning_manager.h"
 #include "game/mission/enemies/enemy_template.h"
 #include "game/mission/game_controller.h"
@@ -272,6 +274,22 @@ void build_mission_screens(Scene& s, Game_Controller& gc) {
     GameObject& paused = screen_panel(s, canvas, names::PausePanel, "PAUSED");
     Text& pause_total = enemy_total(s, paused, "PauseEnemies");
     button_row(s, paused, gc, {names::Resume, names::Restart, names::Menu});
+    // The settings over the pause panel, which stays up under them: the game stays paused.
+    game::SettingsScreen& settings = build_settings_screen(s, canvas,
+                                                           {.name = "PauseSettings",
+                                                            .close_name = "PauseSettingsClose",
+                                                            .on_close = {},
+                                                            .first_rows = {}});
+    settings.game_object().get<Image>()->colour.a = 0.0f;  // the pause panel shades the view
+    Button& close = *settings.game_object().find_child("PauseSettingsClose")->get<Button>();
+    close.add_listener([&settings] { settings.game_object().set_active(false); });
+    ui::button(
+        s, paused, "Settings", "SETTINGS", Anchor::bottom, {0, -170}, {300, 84},
+        [&settings] {
+            settings.ButtonClick();
+            settings.game_object().set_active(true);
+        },
+        ui::kButtonDark);
 
     GameObject& failed =
         screen_panel(s, canvas, names::GameOverPanel, "MISSION FAILED", rgb(235, 70, 60));
@@ -329,9 +347,11 @@ void build_mission_screens(Scene& s, Game_Controller& gc) {
 
     // The back key resumes from the pause panel and pauses play; leaving the app pauses too.
     auto& back = canvas.add<game::BackKey>();
+    back.buttons.push_back(&close);
     back.buttons.push_back(paused.find_child(names::Resume)->get<Button>());
     back.pause = hud.find_child(names::Pause)->get<Button>();
     back.blockers.push_back(&loading);
+    back.blockers.push_back(settings.keyPrompt);
 
     auto& click = s.create("MissionSounds").add<AudioSource>();
     click.clip = clips::click();

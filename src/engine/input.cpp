@@ -7,9 +7,10 @@ namespace engine {
 
 namespace {
 constexpr std::array<std::string_view, int(Key::count)> kKeyNames = {
-    "back",  "home", "enter", "space", "tab", "shift", "ctrl", "w", "a",  "s",    "d",
-    "c",     "e",    "f",     "g",     "q",   "r",     "x",    "z", "up", "down", "left",
-    "right", "1",    "2",     "3",     "4",   "5",     "6",    "7", "8",  "9"};
+    "back", "home", "enter", "space", "tab", "shift", "ctrl", "w",  "a",    "s",    "d",     "c",
+    "e",    "f",    "g",     "q",     "r",   "x",     "z",    "up", "down", "left", "right", "1",
+    "2",    "3",    "4",     "5",     "6",   "7",     "8",    "9",  "b",    "h",    "i",     "j",
+    "k",    "l",    "m",     "n",     "o",   "p",     "t",    "u",  "v",    "y",    "0"};
 }
 
 std::string_view key_name(Key key) {

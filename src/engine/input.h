@@ -56,6 +56,22 @@ enum class Key : std::uint8_t {
     n7,
     n8,
     n9,
+    // The other letters and 0: free for the player to bind.
+    b,
+    h,
+    i,
+    j,
+    k,
+    l,
+    m,
+    n,
+    o,
+    p,
+    t,
+    u,
+    v,
+    y,
+    n0,
     count
 };
 

@@ -35,7 +35,13 @@ public:
     virtual AudioDevice& audio() = 0;
     virtual void present() {}  // after drawing: swap buffers
     virtual void set_relative_mouse(bool) {}
+    // Frames a second at most in a window (0: no cap); headless runs keep their fixed step.
+    virtual void set_fps_cap(int cap) { fps_cap_ = cap; }
+    virtual int fps_cap() const { return fps_cap_; }
     virtual bool open_url(const std::string& url) = 0;
+
+protected:
+    int fps_cap_ = 0;
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "kit/player_input.h"
 
+#include <algorithm>
+
 #include "engine/input.h"
 #include "engine/world.h"
 #include "kit/aim_assist.h"
@@ -8,6 +10,17 @@
 namespace kit {
 
 using engine::Key;
+
+std::string_view action_name(KeyAction a) {
+    static constexpr std::array<std::string_view, kKeyActions> kNames = {
+        "forward", "back",   "left",   "right",         "run",  "crouch", "jump",
+        "fire",    "reload", "pickup", "switch_weapon", "zoom", "grenade"};
+    return kNames[std::size_t(a)];
+}
+
+bool KeyBindings::bound(Key k) const {
+    return std::find(keys.begin(), keys.end(), k) != keys.end();
+}
 
 const PlayerCommand& PlayerInput::command() {
     const std::uint64_t frame = world().time().frame_count();
@@ -61,6 +74,7 @@ void PlayerInput::gather() {
         }
         auto held = [](ControlButton* b) { return b && b->held(); };
         if (touch->rotate) c.look = touch->look_degrees(touch->rotate->take_drag());
+        if (invert_look) c.look.y = -c.look.y;  // before the assist, which pulls the true way
         if (aim_assist && !frozen)
             c.look = aim_assist->assist(c.look * look_scale, held(touch->shoot)) / look_scale;
         auto pressed = [](ControlButton* b) { return b && b->take_press(); };
@@ -77,30 +91,35 @@ void PlayerInput::gather() {
 
     bool crouch_held = false;
     if (keyboard_and_mouse) {
+        // An action's own key, or a second key that no action has taken.
+        auto held = [&](KeyAction a) { return in.key(keys[a]); };
+        auto down = [&](KeyAction a) { return in.key_down(keys[a]); };
+        auto spare = [&](Key k) { return !keys.bound(k) && in.key(k); };
+        auto spare_down = [&](Key k) { return !keys.bound(k) && in.key_down(k); };
         glm::vec2 k{0.0f};
-        if (in.key(Key::w) || in.key(Key::up)) k.y += 1.0f;
-        if (in.key(Key::s) || in.key(Key::down)) k.y -= 1.0f;
-        if (in.key(Key::d) || in.key(Key::right)) k.x += 1.0f;
-        if (in.key(Key::a) || in.key(Key::left)) k.x -= 1.0f;
+        if (held(KeyAction::forward) || spare(Key::up)) k.y += 1.0f;
+        if (held(KeyAction::back) || spare(Key::down)) k.y -= 1.0f;
+        if (held(KeyAction::right) || spare(Key::right)) k.x += 1.0f;
+        if (held(KeyAction::left) || spare(Key::left)) k.x -= 1.0f;
         if (k != glm::vec2(0.0f)) c.move = glm::normalize(k);
-        c.run = c.run || in.key(Key::left_shift);
-        crouch_held = in.key(Key::left_ctrl);
-        crouch_press = crouch_press || in.key_down(Key::c);
-        c.jump = c.jump || in.key_down(Key::space);
-        c.fire = c.fire || in.key(Key::f);
-        c.reload = c.reload || in.key_down(Key::r);
-        c.pick = c.pick || in.key_down(Key::e);
-        c.switch_weapon = c.switch_weapon || in.key_down(Key::q) || in.key_down(Key::tab);
+        c.run = c.run || held(KeyAction::run);
+        crouch_held = spare(Key::left_ctrl);
+        crouch_press = crouch_press || down(KeyAction::crouch);
+        c.jump = c.jump || down(KeyAction::jump);
+        c.fire = c.fire || held(KeyAction::fire);
+        c.reload = c.reload || down(KeyAction::reload);
+        c.pick = c.pick || down(KeyAction::pick);
+        c.switch_weapon = c.switch_weapon || down(KeyAction::switch_weapon) || spare_down(Key::tab);
         // The wheel turned up goes back through the list, down goes on.
         if (in.scroll() < 0.0f) c.switch_weapon = true;
         if (in.scroll() > 0.0f) c.switch_back = true;
         for (int n = 0; n < 9; ++n)
-            if (in.key_down(Key(int(Key::n1) + n))) c.select_slot = n;
-        c.zoom = c.zoom || in.key_down(Key::z);
-        c.grenade = c.grenade || in.key_down(Key::g);
+            if (spare_down(Key(int(Key::n1) + n))) c.select_slot = n;
+        c.zoom = c.zoom || down(KeyAction::zoom);
+        c.grenade = c.grenade || down(KeyAction::grenade);
         if (captured_ && !capture_frame) {
             const glm::vec2 d = in.mouse_delta() * mouse_sensitivity;
-            c.look += glm::vec2(d.x, -d.y);
+            c.look += glm::vec2(d.x, invert_look ? d.y : -d.y);
         }
         if (captured_) {
             c.fire = c.fire || (in.mouse_button(0) && !capture_click_);

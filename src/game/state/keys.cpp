@@ -3,6 +3,10 @@
 namespace game {
 
 namespace keys {
+std::string key_binding(std::string_view action) {
+    return "Key_" + std::string(action);
+}
+
 std::string weapon_owned(int i) {
     return "isWeapon" + std::to_string(i) + "Purchased";
 }

@@ -40,6 +40,15 @@ inline constexpr IntKey music{"music"};  // 1: music on
 inline constexpr IntKey sound_first{"sound_first"};
 inline constexpr IntKey AimAssist{"AimAssist"};  // 0: no aim assist on the touch look
 inline constexpr IntKey music_first{"music_first"};
+// the settings screen's own (a key never written means its default)
+inline constexpr FloatKey LookSpeedTouch{"LookSpeedTouch"};  // degrees per dp on the look pad
+inline constexpr FloatKey LookSpeedMouse{"LookSpeedMouse"};  // degrees per pixel of the mouse
+inline constexpr IntKey InvertLook{"InvertLook"};            // 1: up looks down
+inline constexpr FloatKey EffectsVolume{"EffectsVolume"};    // 0..1
+inline constexpr FloatKey MusicVolume{"MusicVolume"};        // 0..1
+inline constexpr IntKey ShowFps{"ShowFps"};                  // 1: frames a second in a corner
+inline constexpr IntKey FpsCap{"FpsCap"};                    // 30, 60, or 0 for none
+inline constexpr IntKey GraphicsQuality{"GraphicsQuality"};  // 0 low, 1 high
 // flow flags and play time
 inline constexpr IntKey Instr{"Instr"};              // training flag
 inline constexpr FloatKey TimerValue{"TimerValue"};  // total play time, seconds
@@ -52,6 +61,8 @@ inline constexpr TextKey OrvexId{"OrvexId"};
 std::string weapon_owned(int i);
 // "isHealth" + i + "Purchased": supply item i already taken during this visit to the store.
 std::string health_item(int i);
+// "Key_" + action: the desktop key of a player action, by the key's name ("Key_fire" = "f").
+std::string key_binding(std::string_view action);
 // "scene_unlock_" + i: location i open.
 std::string scene_unlock(int i);
 // scene + "_levelno": first level offset of the location's level grid page.

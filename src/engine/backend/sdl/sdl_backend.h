@@ -19,6 +19,7 @@ struct SdlOptions {
     // Frames a second at most, with vsync where the display has it; 0: as fast as it goes,
     // without vsync (for measuring).
     int fps_cap = 60;
+    bool fps_cap_fixed = false;  // the command line gave it: set_fps_cap() leaves it be
     bool hidden = false;
 };
 

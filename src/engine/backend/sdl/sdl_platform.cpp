@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "engine/log.h"
 
@@ -32,6 +33,22 @@ private:
     SDL_Window* window_;
     SDL_GLContext context_;
 };
+
+// The keys the game leaves free for the player's own bindings.
+bool map_free_key(SDL_Scancode code, Key& out) {
+    static constexpr std::pair<SDL_Scancode, Key> kFree[] = {
+        {SDL_SCANCODE_B, Key::b}, {SDL_SCANCODE_H, Key::h}, {SDL_SCANCODE_I, Key::i},
+        {SDL_SCANCODE_J, Key::j}, {SDL_SCANCODE_K, Key::k}, {SDL_SCANCODE_L, Key::l},
+        {SDL_SCANCODE_M, Key::m}, {SDL_SCANCODE_N, Key::n}, {SDL_SCANCODE_O, Key::o},
+        {SDL_SCANCODE_P, Key::p}, {SDL_SCANCODE_T, Key::t}, {SDL_SCANCODE_U, Key::u},
+        {SDL_SCANCODE_V, Key::v}, {SDL_SCANCODE_Y, Key::y}, {SDL_SCANCODE_0, Key::n0}};
+    for (const auto& [sdl, key] : kFree)
+        if (sdl == code) {
+            out = key;
+            return true;
+        }
+    return false;
+}
 
 bool map_key(SDL_Scancode code, Key& out) {
     // Scancodes, so WASD keeps its place on any keyboard layout.
@@ -136,7 +153,7 @@ bool map_key(SDL_Scancode code, Key& out) {
             out = Key::n9;
             return true;
         default:
-            return false;
+            return map_free_key(code, out);
     }
 }
 
@@ -207,13 +224,6 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options, std:
     if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
     if (!create_gl_window(options.title, options.size, flags, native_gl_api(), p->window_, error))
         return nullptr;
-    p->fps_cap_ = std::max(options.fps_cap, 0);
-    if (p->fps_cap_ > 0) {
-        // Adaptive sync where the driver has it, else plain vsync, else none: never an error.
-        p->vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
-    } else {
-        SDL_GL_SetSwapInterval(0);
-    }
 
     std::string gl_error;
     p->renderer_ =
@@ -223,9 +233,8 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options, std:
         error = "OpenGL: " + gl_error;
         return nullptr;
     }
-    // An idle menu then costs a comparison a frame, not a picture; with no cap the game is
-    // being measured, so every frame is drawn.
-    p->renderer_->set_skip_unchanged(p->fps_cap_ > 0);
+    p->set_fps_cap(options.fps_cap);
+    p->fps_cap_fixed_ = options.fps_cap_fixed;
     p->audio_ = std::make_unique<SdlAudio>();
 
     SDL_GetEventFilter(&p->previous_filter_, &p->previous_filter_data_);
@@ -455,6 +464,22 @@ void SdlPlatform::present() {
     // A frame the renderer left out as unchanged is still on screen: nothing to swap.
     if (!renderer_->unchanged()) SDL_GL_SwapWindow(window_.window);
     if (fps_cap_ > 0) pace();
+}
+
+void SdlPlatform::set_fps_cap(int cap) {
+    if (fps_cap_fixed_) return;
+    fps_cap_ = std::max(cap, 0);
+    if (fps_cap_ > 0) {
+        // Adaptive sync where the driver has it, else plain vsync, else none: never an error.
+        vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+    } else {
+        SDL_GL_SetSwapInterval(0);
+        vsync_ = false;
+    }
+    // An idle menu then costs a comparison a frame, not a picture; with no cap the game is
+    // being measured, so every frame is drawn.
+    if (renderer_) renderer_->set_skip_unchanged(fps_cap_ > 0);
+    next_frame_ = {};
 }
 
 void SdlPlatform::pace() {

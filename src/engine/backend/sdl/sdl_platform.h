@@ -37,6 +37,8 @@ public:
     AudioDevice& audio() override { return *audio_; }
     void present() override;
     void set_relative_mouse(bool on) override;
+    // Ignored when the command line fixed the cap.
+    void set_fps_cap(int cap) override;
     bool open_url(const std::string& url) override;
 
 private:
@@ -74,7 +76,7 @@ private:
     };
     std::vector<Finger> fingers_;
     Uint64 last_counter_ = 0;
-    int fps_cap_ = 0;
+    bool fps_cap_fixed_ = false;
     bool vsync_ = false;  // the driver took a swap interval (it may still not wait: Xvfb)
     PaceClock::time_point next_frame_{};
 };

@@ -3,8 +3,8 @@
 #include "engine/game_object.h"
 #include "engine/world.h"
 #include "game/mission/game_controller.h"
+#include "game/mission/kit_hooks/player_settings.h"
 #include "game/state/keys.h"
-#include "kit/aim_assist.h"
 #include "kit/readouts.h"
 #include "kit/weapons.h"
 
@@ -41,9 +41,8 @@ void OnAmmoShown(engine::Prefs& prefs, int /*magazine*/, int reserve, bool magaz
 
 void install_player_hooks(engine::GameObject& player) {
     engine::Prefs* prefs = &player.world().prefs();
-    // On unless the player turned it off.
-    kit::AimAssist::set_enabled(!prefs->has_key(keys::AimAssist.name) ||
-                                get(*prefs, keys::AimAssist) != 0);
+    // Look speeds, aim assist and keys, now and whenever the player changes them.
+    player.add<PlayerSettings>().apply();
     if (auto* r = player.get<kit::HealthReadout>()) r->on_change = OnPlayerHealthShown;
     if (auto* list = player.get<kit::WeaponList>())
         list->on_start_up = [prefs](kit::WeaponList& l) { SetUpWeapons(l, *prefs); };
