@@ -44,6 +44,7 @@ void PlayerInput::on_disable() {
 }
 
 void PlayerInput::gather() {
+    if (before_gather) before_gather();
     PlayerCommand c;
     const engine::Input& in = world().input();
     const bool frozen = world().time().time_scale <= 0.0f;

@@ -68,6 +68,9 @@ public:
     AimAssist* aim_assist = nullptr;  // eases the touch look onto enemies; never the mouse's
     // A bot or a lesson adds its intent here, after the player's own.
     std::function<void(PlayerCommand&)> on_command;
+    // Runs before each frame's command is gathered: the game sets the player's settings here, so
+    // a change holds from the frame it is made in.
+    std::function<void()> before_gather;
 
     // This frame's command; gathered on the first call of a frame.
     const PlayerCommand& command();

@@ -50,8 +50,10 @@ TEST(CommandLine, ReadsEveryOptionAndRefusesBadOnes) {
     EXPECT_EQ(o.fps_cap, 144);
     app::Options uncapped;
     ASSERT_EQ(app::parse_command_line({"--fps-cap", "0"}, uncapped, err), app::ParseResult::run);
-    EXPECT_EQ(uncapped.fps_cap, 0);  // no cap and no vsync
+    EXPECT_EQ(uncapped.fps_cap, 0);       // no cap and no vsync
+    EXPECT_TRUE(uncapped.fps_cap_given);  // and the player's setting does not change it
     EXPECT_EQ(app::Options{}.fps_cap, 60);
+    EXPECT_FALSE(app::Options{}.fps_cap_given);
     for (std::vector<std::string> bad :
          std::vector<std::vector<std::string>>{{"--frames"},
                                                {"--frames", "x"},

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "engine/backend/sdl/sdl_backend.h"
 #include "engine/log.h"
@@ -385,6 +386,55 @@ TEST(WindowPlatformSetup, FrameCapHoldsFramesBackWhereNoVsyncDoes) {
         platform->present();
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_GE(elapsed, std::chrono::microseconds(8 * (40000 - 1500)));
+}
+
+// The intervals between the frames a running window shows, until `frames` or a deadline.
+std::vector<double> frame_intervals_ms(engine::Platform& platform, int frames) {
+    std::vector<double> out;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    platform.present();
+    auto last = std::chrono::steady_clock::now();
+    while (int(out.size()) < frames && std::chrono::steady_clock::now() < deadline) {
+        platform.present();
+        const auto now = std::chrono::steady_clock::now();
+        out.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+    }
+    return out;
+}
+
+TEST(WindowPlatformSetup, TheSettingsCapChangesThePacingOfARunningWindowUnlessTheOptionFixedIt) {
+    std::optional<ScopedEnv> driver;
+    if (!engine::display_available()) driver.emplace("SDL_VIDEODRIVER", "offscreen");
+    for (const bool fixed : {false, true}) {
+        engine::SdlOptions options;
+        options.size = {64, 64};
+        options.hidden = true;
+        options.fps_cap = 0;  // as --fps-cap 0 gives it, or an unlimited setting
+        options.fps_cap_fixed = fixed;
+        auto platform = engine::make_sdl_platform(options);
+        ASSERT_TRUE(platform);
+        platform->set_fps_cap(30);
+        const std::vector<double> ms = frame_intervals_ms(*platform, 12);
+        ASSERT_EQ(ms.size(), 12u) << "the window did not show 12 frames in 10 s";
+        double total = 0.0;
+        for (double m : ms)
+            total += m;
+        ::testing::Test::RecordProperty(fixed ? "fixed_total_ms" : "capped_total_ms",
+                                        std::to_string(int(total)));
+        if (!fixed) {
+            // 30 a second: 33.3 ms a frame, never much less (the vsync slack is 1.5 ms).
+            EXPECT_EQ(platform->fps_cap(), 30);
+            EXPECT_GE(total, 12 * (33.3 - 1.5));
+            std::vector<double> sorted = ms;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_LT(sorted[6], 2 * 33.3) << "the median frame is far slower than the cap";
+        } else {
+            // The command line's "no cap" stands: twelve empty frames take nothing like 0.4 s.
+            EXPECT_EQ(platform->fps_cap(), 0);
+            EXPECT_LT(total, 12 * 33.3 / 2);
+        }
+    }
 }
 
 TEST(WindowPlatformSetup, RealDisplayOpensARealWindow) {

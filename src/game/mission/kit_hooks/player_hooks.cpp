@@ -5,6 +5,7 @@
 #include "game/mission/game_controller.h"
 #include "game/mission/kit_hooks/player_settings.h"
 #include "game/state/keys.h"
+#include "kit/player_input.h"
 #include "kit/readouts.h"
 #include "kit/weapons.h"
 
@@ -42,7 +43,10 @@ void OnAmmoShown(engine::Prefs& prefs, int /*magazine*/, int reserve, bool magaz
 void install_player_hooks(engine::GameObject& player) {
     engine::Prefs* prefs = &player.world().prefs();
     // Look speeds, aim assist and keys, now and whenever the player changes them.
-    player.add<PlayerSettings>().apply();
+    auto& settings = player.add<PlayerSettings>();
+    settings.apply();
+    if (auto* input = player.get<kit::PlayerInput>())
+        input->before_gather = [&settings] { settings.refresh(); };
     if (auto* r = player.get<kit::HealthReadout>()) r->on_change = OnPlayerHealthShown;
     if (auto* list = player.get<kit::WeaponList>())
         list->on_start_up = [prefs](kit::WeaponList& l) { SetUpWeapons(l, *prefs); };

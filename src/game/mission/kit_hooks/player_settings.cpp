@@ -10,7 +10,7 @@
 
 namespace game {
 
-void PlayerSettings::update() {
+void PlayerSettings::refresh() {
     if (applied_ != Settings::generation()) apply();
 }
 

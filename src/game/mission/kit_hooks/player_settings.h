@@ -12,8 +12,9 @@ namespace game {
 class PlayerSettings : public engine::Component {
 public:
     void start() override { apply(); }
-    void update() override;
+    void update() override { refresh(); }
     void apply();
+    void refresh();  // applies what was written since the last time
 
 private:
     std::uint64_t applied_ = 0;
