@@ -39,7 +39,7 @@ constexpr Colour kExitRed = rgb(160, 44, 40);
 // A round gold coin for the balance, drawn once into the texture table.
 TextureId coin_sprite(World& world) {
     constexpr int n = 64;
-    std::vector<std::uint8_t> rgba(n * n * 4, 0);
+    std::vector<std::uint8_t> rgba(std::size_t(n) * n * 4, 0);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             float dx = float(x) + 0.5f - n / 2.0f, dy = float(y) + 0.5f - n / 2.0f;

@@ -51,12 +51,14 @@ void ScrollView::place_content() {
 }
 
 void ScrollView::on_enable() {
-    world().ui().clip_view_enabled(+1);
+    if (!counted_) world().ui().clip_view_enabled(+1);
+    counted_ = true;
     scroll_to(offset_);  // the view may have changed size while hidden
 }
 
 void ScrollView::on_disable() {
-    world().ui().clip_view_enabled(-1);
+    if (counted_) world().ui().clip_view_enabled(-1);
+    counted_ = false;
     dragging_ = false;
     velocity_ = 0.0f;
 }

@@ -45,6 +45,7 @@ private:
     float last_y_ = 0.0f;
     double last_time_ = 0.0;
     bool dragging_ = false;
+    bool counted_ = false;  // among the UI's shown scroll views
 };
 
 }  // namespace engine
