@@ -206,8 +206,8 @@ void World::collect_draws(Scene& scene) {
         md.static_geometry = mr->static_geometry;
         md.object = o.id();
     }
-    if (const auto* particles = scene.services().find<ParticleSpace>())
-        particles->collect(draw_.particles);
+    const auto* particles = scene.services().find<ParticleSpace>();
+    if (particles && show_particles) particles->collect(draw_.particles);
 }
 
 void World::run_on_gui(Scene& scene, Gui& gui) {

@@ -104,6 +104,8 @@ public:
     float dp_to_canvas(float dp) const;
 
     const FrameDraw& last_draw() const { return draw_; }
+    // False (a low graphics quality): particles still fly but none is drawn.
+    bool show_particles = true;
     TextBuffers& draw_texts() { return draw_texts_; }  // for the texts of the frame being drawn
     // Runs after a frame is drawn and before it is shown (screenshots read it here).
     std::function<void(Renderer&)> on_drawn;

@@ -52,6 +52,18 @@ TEST(ParticleEmitter, BurstLivesItsLifetimeAndTheDrawListShowsIt) {
     EXPECT_TRUE(f.drawn().empty());
 }
 
+TEST(ParticleEmitter, AWorldThatShowsNoParticlesStillRunsThemAndDrawsNone) {
+    Fixture f;
+    f.t.world.show_particles = false;
+    f.e->burst(5);
+    f.t.step();
+    EXPECT_EQ(f.e->alive(), 5);
+    EXPECT_TRUE(f.drawn().empty());
+    f.t.world.show_particles = true;
+    f.t.step();
+    EXPECT_EQ(f.drawn().size(), 5u);
+}
+
 TEST(ParticleEmitter, FliesAlongItsConeAndFalls) {
     struct Case {
         const char* name;

@@ -19,6 +19,7 @@ void SettingsApplier::apply() {
     world().audio().set_bus_volume(engine::AudioBus::effects, s.effects_volume);
     world().audio().set_bus_volume(engine::AudioBus::music, s.music_volume);
     world().platform().set_fps_cap(s.fps_cap);
+    world().show_particles = s.graphics != GraphicsQuality::low;
     if (show_fps_ != s.show_fps) {
         show_fps_ = s.show_fps;
         frames_ = 0;

@@ -119,6 +119,7 @@ TEST(SettingsScreenTest, TouchesWriteTheStoreAtOnceAndTheScreenShowsIt) {
     ASSERT_TRUE(m.tap_row("GraphicsQuality"));
     EXPECT_EQ(game::graphics_quality(m.prefs()), game::GraphicsQuality::low);
     EXPECT_EQ(m.text("GraphicsQualityLabel"), "LOW");
+    EXPECT_FALSE(m.tw.world.show_particles);
 
     // Reset: every row back to its default; the two sound switches are not the screen's.
     game::set(m.prefs(), keys::sound, 0);
@@ -128,6 +129,7 @@ TEST(SettingsScreenTest, TouchesWriteTheStoreAtOnceAndTheScreenShowsIt) {
     EXPECT_EQ(m.text("LookSpeedTouchValue"), "0.30°/dp");
     EXPECT_EQ(m.applier->fps_text(), "");
     EXPECT_FLOAT_EQ(m.tw.world.audio().bus_volume(engine::AudioBus::music), 1.0f);
+    EXPECT_TRUE(m.tw.world.show_particles);
 }
 
 TEST(SettingsScreenTest, KeyRowsTakeTheNextKeySwapATakenOneAndEscapeCancels) {
