@@ -26,6 +26,12 @@ float Slider::fraction() const {
     return span == 0.0f ? 0.0f : std::clamp((value_ - min_value) / span, 0.0f, 1.0f);
 }
 
+void Slider::on_drag(const PointerEvent& ev) {
+    const glm::vec2 d = ev.position - ev.press_position;
+    if (!sliding_ && std::abs(d.x) >= 6.0f && std::abs(d.x) >= std::abs(d.y)) sliding_ = true;
+    if (sliding_) follow(ev.position);
+}
+
 void Slider::follow(glm::vec2 p) {
     if (!interactable) return;
     const Rect r = rect();

@@ -1,6 +1,7 @@
 // A horizontal slider: a track with a fill and a handle, dragged by a finger or the mouse (both
 // arrive as touches). The value moves in whole steps between `min_value` and `max_value` and is
-// shown in an optional text; a landing on the track jumps the handle there.
+// shown in an optional text; a tap on the track jumps the handle there. A press that sets off up
+// or down leaves the value alone, so a list the slider sits in can take it for a scroll.
 #pragma once
 
 #include <functional>
@@ -31,14 +32,17 @@ public:
 
     void on_enable() override { show(); }
     bool handles_pointer() const override { return true; }
-    void on_pointer_down(const PointerEvent& ev) override { follow(ev.position); }
-    void on_drag(const PointerEvent& ev) override { follow(ev.position); }
+    void on_pointer_down(const PointerEvent&) override { sliding_ = false; }
+    void on_drag(const PointerEvent& ev) override;
+    void on_pointer_up(const PointerEvent&) override { sliding_ = false; }
+    void on_click(const PointerEvent& ev) override { follow(ev.position); }
     void draw(std::vector<ScreenDraw>& out, float scale) const override;
 
 private:
     void follow(glm::vec2 canvas_point);
     void show();
     float value_ = 0.0f;
+    bool sliding_ = false;  // this press has gone sideways: it moves the handle
 };
 
 }  // namespace engine

@@ -41,6 +41,9 @@ protected:
                 row.add<Image>().place(Anchor::top, {0, 80.0f * float(i)}, {400, 80});
                 row.add<Button>().add_listener([this, i] { clicked.push_back(i); });
             }
+            // Row 1's right half is a slider (x 640..840, y 340..420 on the canvas).
+            row_slider = &s.create("RowSlider", s.find("Row1")).add<Slider>();
+            row_slider->place(Anchor::right, {0, 0}, {200, 80});
         });
     }
     void touch(TouchPhase phase, glm::vec2 canvas_point, int id = 0) {
@@ -67,13 +70,15 @@ protected:
     Slider* slider = nullptr;
     Text* value_text = nullptr;
     ScrollView* list = nullptr;
+    Slider* row_slider = nullptr;
     std::vector<float> changes;
     std::vector<int> clicked;
 };
 
 TEST_F(WidgetsTest, SliderFollowsTheFingerInWholeSteps) {
-    // Landing at 30 % of the track jumps there (0.6, stepped to 0.5); dragging past the right
-    // end holds at the top; the text shows every value.
+    // A tap at 30 % of the track jumps there (0.6, stepped to 0.5); a drag sideways moves the
+    // handle, past the right end it holds at the top; the text shows every value.
+    drag({{440 + 120, 110}});
     drag({{440 + 120, 110}, {440 + 300, 110}, {900, 110}});
     EXPECT_EQ(changes, (std::vector<float>{0.5f, 1.5f, 2.0f}));
     EXPECT_FLOAT_EQ(slider->value(), 2.0f);
@@ -103,6 +108,14 @@ TEST_F(WidgetsTest, DragScrollsTheListAndItsValueRunsFromTopToBottom) {
     EXPECT_FLOAT_EQ(list->value(), 0.0f);
     drag({{640, 300}});
     EXPECT_EQ(clicked, std::vector<int>{(600 + 40) / 80});
+    // Up and down from a slider in the list scrolls and leaves the slider as it was.
+    list->scroll_to(0.0f);
+    drag({{740, 380}, {740, 350}, {745, 300}});
+    EXPECT_FLOAT_EQ(list->offset(), 80.0f);
+    EXPECT_FLOAT_EQ(row_slider->value(), 0.0f);
+    drag({{740, 300}, {760, 300}});  // sideways, the same slider: it moves
+    EXPECT_GT(row_slider->value(), 0.5f);
+    list->scroll_to(600.0f);
     // A move shorter than the threshold is still a tap.
     clicked.clear();
     drag({{640, 310}, {640, 318}});

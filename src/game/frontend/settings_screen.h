@@ -52,7 +52,9 @@ public:
 
     void awake() override;      // hooks the sliders and toggles
     void on_enable() override;  // shows the store
-    void on_disable() override { CancelKeyCapture(); }
+    void on_disable() override {
+        if (capturing()) CancelKeyCapture();
+    }
     void update() override;  // the key a waiting row takes
 
 private:
