@@ -284,7 +284,7 @@ void build_mission_screens(Scene& s, Game_Controller& gc) {
     Button& close = *settings.game_object().find_child("PauseSettingsClose")->get<Button>();
     close.add_listener([&settings] { settings.game_object().set_active(false); });
     ui::button(
-        s, paused, "Settings", "SETTINGS", Anchor::bottom, {0, -170}, {300, 84},
+        s, paused, "Settings", "SETTINGS", Anchor::top, {0, 200}, {300, 84},
         [&settings] {
             settings.ButtonClick();
             settings.game_object().set_active(true);
