@@ -97,24 +97,24 @@ GameObject& arrow(Scene& s, GameObject& box, const std::string& name, bool up, f
 }  // namespace
 
 game::SettingsScreen& build_settings_screen(Scene& s, GameObject& canvas,
-                                            const SettingsScreenSpec& spec) {
-    const ui::Dialog d = ui::dialog(s, canvas, spec.name, {1040, 680});
+                                            const SettingsScreenSetup& setup) {
+    const ui::Dialog d = ui::dialog(s, canvas, setup.name, {1040, 680});
     GameObject& box = d.box;
     auto& screen = d.shade.add<game::SettingsScreen>();
     Text& title =
-        ui::text(s, box, spec.name + "Title", "SETTINGS", Anchor::top, {0, 14}, {560, 60}, 46);
+        ui::text(s, box, setup.name + "Title", "SETTINGS", Anchor::top, {0, 14}, {560, 60}, 46);
     title.bold = true;
     title.colour = ui::kAccent;
 
     // The rows scroll inside the box between the title and the close button.
-    GameObject& list_object = s.create(spec.name + "List", &box);
+    GameObject& list_object = s.create(setup.name + "List", &box);
     auto& list = list_object.add<ScrollView>();
     list.place(Anchor::stretch, {0, -10}, {-60, -200});
-    GameObject& content = s.create(spec.name + "Rows", &list_object);
+    GameObject& content = s.create(setup.name + "Rows", &list_object);
     content.add<UIElement>();
     list.content = &content;
     SettingsRows rows{s, content, 0.0f};
-    if (spec.first_rows) spec.first_rows(rows);
+    if (setup.first_rows) setup.first_rows(rows);
 
     auto degrees = [](const char* unit) {
         return [unit](float v) { return fmt::format("{:.2f}°/{}", v, unit); };
@@ -150,22 +150,22 @@ game::SettingsScreen& build_settings_screen(Scene& s, GameObject& canvas,
     // The hint at the list's right edge.
     auto& hint = box.add<game::ArrowPointing>();
     hint.scrollBar = &list;
-    hint.upArrow = &arrow(s, box, spec.name + "Up", true, 90);
-    hint.downArrow = &arrow(s, box, spec.name + "Down", false, -120);
+    hint.upArrow = &arrow(s, box, setup.name + "Up", true, 90);
+    hint.downArrow = &arrow(s, box, setup.name + "Down", false, -120);
 
-    ui::button(s, box, spec.close_name, "CLOSE", Anchor::bottom, {0, -24}, {240, 84},
-               spec.on_close);
+    ui::button(s, box, setup.close_name, "CLOSE", Anchor::bottom, {0, -24}, {240, 84},
+               setup.on_close);
 
     // While a key row waits: a cover over the whole screen that a tap also cancels.
-    GameObject& prompt = ui::panel(s, d.shade, spec.name + "KeyPrompt", Anchor::stretch, {0, 0},
+    GameObject& prompt = ui::panel(s, d.shade, setup.name + "KeyPrompt", Anchor::stretch, {0, 0},
                                    {0, 0}, rgb(0, 0, 0, 200));
-    screen.keyPromptText = &ui::text(s, prompt, spec.name + "KeyPromptText", "", Anchor::centre,
+    screen.keyPromptText = &ui::text(s, prompt, setup.name + "KeyPromptText", "", Anchor::centre,
                                      {0, 0}, {1000, 80}, 40);
     prompt.add<Button>().add_listener([&screen] { screen.CancelKeyCapture(); });
     prompt.set_active(false);
     screen.keyPrompt = &prompt;
 
-    auto& click = s.create(spec.name + "Sounds").add<AudioSource>();
+    auto& click = s.create(setup.name + "Sounds").add<AudioSource>();
     click.clip = clips::click();
     screen.btnSound = &click;
     return screen;

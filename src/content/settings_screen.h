@@ -25,7 +25,7 @@ struct SettingsRows {
     float y = 0.0f;
 };
 
-struct SettingsScreenSpec {
+struct SettingsScreenSetup {
     std::string name;        // the dialog's object ("SettingPanel" in the menu)
     std::string close_name;  // its close button
     std::function<void()> on_close;
@@ -34,9 +34,9 @@ struct SettingsScreenSpec {
 
 inline constexpr float kSettingsRowHeight = 80.0f;
 
-// Hidden until shown; the shade is `spec.name`.
+// Hidden until shown; the shade is `setup.name`.
 game::SettingsScreen& build_settings_screen(engine::Scene& s, engine::GameObject& canvas,
-                                            const SettingsScreenSpec& spec);
+                                            const SettingsScreenSetup& setup);
 
 // A switch row in the settings' look: caption on the left, an OFF box on the right that the ON
 // mark covers, at `y` in `parent`.
