@@ -31,9 +31,11 @@
 #include "game/mission/mission_screens.h"
 #include "game/mission/timer.h"
 #include "game/services/rewarded_ad_load.h"
+#include "game/state/hud_layouts.h"
 #include "game/state/keys.h"
 #include "game/state/names.h"
 #include "kit/fps_player.h"
+#include "kit/hud_layout.h"
 #include "kit/level_collision.h"
 #include "kit/nav/nav_mesh_surface.h"
 #include "kit/pickup.h"
@@ -233,33 +235,60 @@ MissionLook mission_look(const std::string& scene_name) {
 
 // --- the mission screens
 
-void build_mission_screens(Scene& s, Game_Controller& gc) {
+MissionHud build_mission_hud(Scene& s, GameObject& canvas, Game_Controller* gc) {
     namespace names = game::names;
-    GameObject& canvas = ui::canvas(s, "MissionCanvas", 10);
+    // The player's stored layouts place this HUD and the controls under it.
+    game::HudLayouts::of(s.world());
 
-    // HUD: shown when the objective is dismissed. Top left the health and the packs, top right
-    // the pause and the grenades under the ammunition; the lower corners belong to the thumbs.
+    // Shown when the objective is dismissed. Top left the health and the packs, top right the
+    // pause and the grenades under the ammunition; the lower corners belong to the thumbs.
     GameObject& hud = ui::group(s, canvas, names::GamePlayPanel, Anchor::stretch, {0, 0}, {0, 0});
-    ui::button(
+    Button& pause = ui::button(
         s, hud, names::Pause, "II", Anchor::top_right, {-20, 20}, {84, 84},
-        [&gc] { gc.BtnController(names::Pause); }, ui::kButtonDark);
-    ui::image(s, hud, "EnemiesBack", Anchor::top, {0, 20}, {200, 60}, rgb(0, 0, 0, 140));
+        [gc] {
+            if (gc) gc->BtnController(names::Pause);
+        },
+        ui::kButtonDark);
+    Image& enemies_back =
+        ui::image(s, hud, "EnemiesBack", Anchor::top, {0, 20}, {200, 60}, rgb(0, 0, 0, 140));
     Text& enemies = ui::hud_text(s, hud, "EnemiesText", "0/0", Anchor::top, {0, 20}, {200, 60}, 36);
-    ui::image(s, hud, "HealthBack", Anchor::top_left, {20, 28}, {320, 30}, rgb(0, 0, 0, 160));
+    Image& health_back =
+        ui::image(s, hud, "HealthBack", Anchor::top_left, {20, 28}, {320, 30}, rgb(0, 0, 0, 160));
     Image& health_bar =
         ui::image(s, hud, "HealthBar", Anchor::top_left, {24, 32}, {312, 22}, rgb(60, 200, 80));
     health_bar.fill = Image::Fill::horizontal;
     Button& pack = ui::button(
         s, hud, "HealthPack", "", Anchor::top_left, {20, 116}, {96, 96},
-        [&gc] { gc.MoreHealthAdd(); }, Colour(1.0f));
+        [gc] {
+            if (gc) gc->MoreHealthAdd();
+        },
+        Colour(1.0f));
     pack.game_object().get<Image>()->sprite = hud_icon(s.world(), HudIcon::health_pack);
     Text& health_packs = ui::hud_text(s, hud, "HealthCount", "0", Anchor::top_left, {124, 139},
                                       {80, 50}, 34, TextAlign::left);
-    ui::image(s, hud, "GrenadeIcon", Anchor::top_right, {-214, 76}, {44, 44}, Colour(1.0f)).sprite =
-        hud_icon(s.world(), HudIcon::grenade);
+    Image& grenade_icon =
+        ui::image(s, hud, "GrenadeIcon", Anchor::top_right, {-214, 76}, {44, 44}, Colour(1.0f));
+    grenade_icon.sprite = hud_icon(s.world(), HudIcon::grenade);
     Text& grenades = ui::hud_text(s, hud, "GrenadeCount", "0", Anchor::top_right, {-124, 74},
                                   {84, 48}, 34, TextAlign::left);
     hud.set_active(false);
+
+    kit::HudPlacer& placer = kit::HudPlacer::ensure(s);
+    using kit::HudItemKind;
+    placer.add_item(names::Pause, HudItemKind::button, {&pause});
+    placer.add_item("Enemies", HudItemKind::readout, {&enemies_back, &enemies});
+    placer.add_item("Health", HudItemKind::readout, {&health_back, &health_bar});
+    placer.add_item("HealthPack", HudItemKind::button, {&pack});
+    placer.add_item("HealthCount", HudItemKind::readout, {&health_packs});
+    placer.add_item("Grenades", HudItemKind::readout, {&grenade_icon, &grenades});
+    return {hud, pause, enemies, health_bar, health_packs, grenades};
+}
+
+void build_mission_screens(Scene& s, Game_Controller& gc) {
+    namespace names = game::names;
+    GameObject& canvas = ui::canvas(s, "MissionCanvas", 10);
+    const MissionHud mission_hud = build_mission_hud(s, canvas, &gc);
+    GameObject& hud = mission_hud.panel;
 
     // Objective: up when the scene opens; its text is typed by the controller.
     GameObject& objective =
@@ -349,7 +378,7 @@ void build_mission_screens(Scene& s, Game_Controller& gc) {
     auto& back = canvas.add<game::BackKey>();
     back.buttons.push_back(&close);
     back.buttons.push_back(paused.find_child(names::Resume)->get<Button>());
-    back.pause = hud.find_child(names::Pause)->get<Button>();
+    back.pause = &mission_hud.pause;
     back.blockers.push_back(&loading);
     back.blockers.push_back(settings.keyPrompt);
 
@@ -377,11 +406,11 @@ void build_mission_screens(Scene& s, Game_Controller& gc) {
              .totalScoreText = *figures[3],
              .killPointBonusText = *figures[2],
              .doubleScoreText = *figures[4],
-             .enemiesText = enemies,
+             .enemiesText = mission_hud.enemies,
              .killPointText = kill_point_text,
-             .healthImage = health_bar,
-             .healthText = health_packs,
-             .grenadeAmmo = grenades,
+             .healthImage = mission_hud.health_bar,
+             .healthText = mission_hud.health_packs,
+             .grenadeAmmo = mission_hud.grenades,
              .btnSound = click,
              .typeSound = typing});
 }

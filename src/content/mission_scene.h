@@ -8,7 +8,11 @@
 #include <string>
 
 namespace engine {
+class Button;
+class GameObject;
+class Image;
 class Scene;
+class Text;
 class World;
 }  // namespace engine
 namespace game {
@@ -32,6 +36,19 @@ struct MissionLook {
 MissionLook mission_look(const std::string& scene_name);
 // Builds the whole mission scene; returns its controller.
 game::Game_Controller& build_mission_scene(engine::Scene& scene, const MissionLook& look);
+// The in-mission HUD on `canvas`: the panel "GamePlayPanel" (hidden) with "Pause", the enemy
+// counter, the health bar, "HealthPack" and the pack and grenade counts, each listed with the
+// scene's HUD layout. Its buttons call `controller`; null: they do nothing (a preview).
+struct MissionHud {
+    engine::GameObject& panel;
+    engine::Button& pause;
+    engine::Text& enemies;
+    engine::Image& health_bar;
+    engine::Text& health_packs;
+    engine::Text& grenades;
+};
+MissionHud build_mission_hud(engine::Scene& scene, engine::GameObject& canvas,
+                             game::Game_Controller* controller);
 // Just the screens, wired to `controller` (tests build them over their own fixtures).
 void build_mission_screens(engine::Scene& scene, game::Game_Controller& controller);
 

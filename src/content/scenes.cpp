@@ -6,11 +6,14 @@
 #include "content/mission_scene.h"
 #include "content/splash_scene.h"
 #include "engine/world.h"
+#include "game/state/hud_layouts.h"
 #include "game/state/keys.h"
 
 namespace content {
 
 void register_scenes(engine::World& world) {
+    // Every scene with the HUD places it by the player's stored layouts.
+    game::HudLayouts::of(world);
     world.register_scene(kEngineTestScene, build_engine_test_scene);
     world.register_scene(kSplashScene, [](engine::Scene& s) { build_splash_scene(s); });
     world.register_scene(game::kBriefingScene, build_briefing_scene);

@@ -12,6 +12,7 @@
 #include "engine/ui.h"
 #include "engine/world.h"
 #include "kit/fps_controller.h"
+#include "kit/hud_layout.h"
 #include "kit/pickup.h"
 #include "kit/player_health.h"
 #include "kit/weapons.h"
@@ -308,6 +309,9 @@ PlayerHud& build_player_hud(engine::Scene& s, engine::GameObject& player, int so
     hud.pickup_prompt = &text(s, root, "PickupPrompt", Anchor::centre, {0, -50}, {360, 32},
                               engine::TextAlign::centre);
     hud.pickup_prompt->font_size = 24.0f;
+    HudPlacer& placer = HudPlacer::ensure(s);
+    placer.add_item("HealthReadout", HudItemKind::readout, {hud.health_text});
+    placer.add_item("AmmoReadout", HudItemKind::readout, {hud.ammo_text});
     return hud;
 }
 

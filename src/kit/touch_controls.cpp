@@ -10,6 +10,7 @@
 #include "engine/input.h"
 #include "engine/scene.h"
 #include "engine/world.h"
+#include "kit/hud_layout.h"
 
 namespace kit {
 
@@ -175,6 +176,7 @@ void TouchControls::layout() {
             p.element->place(p.anchor, p.position * grow, p.size * grow);
         }
     }
+    if (placed) placed();
     if (move) {
         move->floating = settings.floating_stick;
         move->ring_radius = std::max(70.0f, world().dp_to_canvas(55.0f));
@@ -338,6 +340,12 @@ engine::GameObject& build_touch_controls(engine::Scene& s, int sort_order) {
         t.outline = engine::rgb(0, 0, 0, 200);
     }
     tc.layout();
+    // Every control may be moved by the player's HUD layout.
+    HudPlacer& placer = HudPlacer::ensure(s);
+    placer.add_item("Move", HudItemKind::zone, {tc.move});
+    placer.add_item("Rotate", HudItemKind::zone, {tc.rotate});
+    for (const Def& d : defs)
+        placer.add_item(d.name, HudItemKind::button, {tc.*d.field});
     return root;
 }
 

@@ -4,6 +4,8 @@
 // looks never fires and a finger that fires never turns, and two thumbs move and look at once.
 #pragma once
 
+#include <functional>
+
 #include <glm/glm.hpp>
 
 #include "engine/ui.h"
@@ -117,6 +119,9 @@ public:
     // Degrees of look from a drag of `canvas_units` on this screen.
     glm::vec2 look_degrees(glm::vec2 canvas_units) const;
     void layout();  // sizes and places every control for the current screen
+    // Runs inside every layout, after the controls sit as built and before the stick takes its
+    // zone: where the HUD layout puts the controls the player has moved.
+    std::function<void()> placed;
 
     void on_enable() override;
     void update() override;

@@ -22,6 +22,9 @@ std::string level_page(std::string_view scene) {
 std::string level_open(std::string_view scene, int n) {
     return std::string(scene) + "_level_" + std::to_string(n);
 }
+std::string hud_layout(std::string_view screen_class, int slot) {
+    return "hud_layout_" + std::string(screen_class) + "_" + std::to_string(slot);
+}
 std::string last_level(std::string_view scene) {
     return std::string(scene) + "_level";
 }

@@ -53,6 +53,8 @@ inline constexpr IntKey GraphicsQuality{"GraphicsQuality"};  // 0 low, 1 high
 inline constexpr IntKey Instr{"Instr"};              // training flag
 inline constexpr FloatKey TimerValue{"TimerValue"};  // total play time, seconds
 inline constexpr IntKey ConsentValue{"ConsentValue"};
+// HUD layouts: which of the three is in use, and each one per screen class
+inline constexpr IntKey hud_layout_slot{"hud_layout_slot"};  // 0..2
 // rewarded-video configuration
 inline constexpr IntKey start{"start"};
 inline constexpr TextKey OrvexId{"OrvexId"};
@@ -69,6 +71,8 @@ std::string scene_unlock(int i);
 std::string level_page(std::string_view scene);
 // scene + "_level_" + n: level n + 1 of the location open (n is 0-based).
 std::string level_open(std::string_view scene, int n);
+// "hud_layout_" + screen class + "_" + slot: a HUD layout as text ("hud_layout_wide_0").
+std::string hud_layout(std::string_view screen_class, int slot);
 // scene + "_level": the level last completed in the location.
 std::string last_level(std::string_view scene);
 }  // namespace keys
