@@ -17,6 +17,7 @@
 #include "engine/world.h"
 #include "game/frontend/back_key.h"
 #include "game/frontend/graphic_ignore_raycast.h"
+#include "game/frontend/hud_layout_editor.h"
 #include "game/frontend/level_selection.h"
 #include "game/frontend/menu_controller.h"
 #include "game/frontend/panel_fade.h"
@@ -189,6 +190,7 @@ Menu_Controller& build_menu_scene(Scene& s) {
                                      rows.y + kSettingsRowHeight + 16);
                  rows.y += 2 * (kSettingsRowHeight + 16);
              }});
+    settings.openHudLayout = [&world = s.world()] { game::open_hud_layout_editor(world); };
     mc.settingPanel = &settings.game_object();
 
     const ui::Dialog exit = ui::dialog(s, canvas, "ExitPanel", {620, 320});

@@ -308,7 +308,8 @@ void build_mission_screens(Scene& s, Game_Controller& gc) {
                                                            {.name = "PauseSettings",
                                                             .close_name = "PauseSettingsClose",
                                                             .on_close = {},
-                                                            .first_rows = {}});
+                                                            .first_rows = {},
+                                                            .hud_layout_row = false});
     settings.game_object().get<Image>()->colour.a = 0.0f;  // the pause panel shades the view
     Button& close = *settings.game_object().find_child("PauseSettingsClose")->get<Button>();
     close.add_listener([&settings] { settings.game_object().set_active(false); });
@@ -689,6 +690,32 @@ Game_Controller& build_mission_scene(Scene& s, const MissionLook& look) {
     // The rewarded continues belong to the real mission; the bare yard's tests add their own.
     if (look.level) add_mission_rewards(s, gc);
     return gc;
+}
+
+// --- the still view under the HUD layout editor
+
+void build_mission_view(Scene& s, const std::string& scene_name) {
+    std::string error;
+    const MissionLook look = mission_look(scene_name);
+    auto level =
+        load_level_data(launch_options(s.world()).level_file(scene_name), scene_name, error);
+    if (level) {
+        register_level_textures(s.world().textures());
+        build_geometry(s, *level);
+        build_level_player(s, *level);
+    } else {
+        log::warning("HUD layout: [view] {}, the editor shows the bare yard", error);
+        build_yard(s, look);
+        GameObject& player = kit::build_player(s, {0, 0, 20});
+        if (GameObject* eye = player.find_child("Main Camera"))
+            if (auto* cam = eye->get<Camera>()) cam->clear_colour = ui::hex(look.sky_rgb);
+    }
+    GameObject& canvas = ui::canvas(s, "MissionCanvas", 10);
+    const MissionHud hud = build_mission_hud(s, canvas, nullptr);
+    hud.enemies.text = "3/1";
+    hud.health_packs.text = "2";
+    hud.grenades.text = "3";
+    hud.panel.set_active(true);
 }
 
 // --- the location as the game opens it

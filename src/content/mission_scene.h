@@ -57,6 +57,10 @@ void build_mission_screens(engine::Scene& scene, game::Game_Controller& controll
 // the game goes back to "MainMenu".
 void build_location_scene(engine::Scene& scene, const std::string& scene_name);
 
+// The location's level and the player with the whole HUD shown (sample counts), and nothing that
+// plays: the still view under the HUD layout editor. A level that cannot be read: the bare yard.
+void build_mission_view(engine::Scene& scene, const std::string& scene_name);
+
 // The error line of the last location `world` refused; empty when none. The app exits with
 // status 1 when the scene it was told to open is refused.
 std::string refused_scene_error(const engine::World& world);

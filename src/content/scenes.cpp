@@ -2,10 +2,12 @@
 
 #include "content/briefing_scene.h"
 #include "content/engine_test_scene.h"
+#include "content/hud_layout_editor_scene.h"
 #include "content/menu_scene.h"
 #include "content/mission_scene.h"
 #include "content/splash_scene.h"
 #include "engine/world.h"
+#include "game/frontend/hud_layout_editor.h"
 #include "game/state/hud_layouts.h"
 #include "game/state/keys.h"
 
@@ -18,6 +20,8 @@ void register_scenes(engine::World& world) {
     world.register_scene(kSplashScene, [](engine::Scene& s) { build_splash_scene(s); });
     world.register_scene(game::kBriefingScene, build_briefing_scene);
     world.register_scene(game::kMainMenuScene, [](engine::Scene& s) { build_menu_scene(s); });
+    world.register_scene(game::kHudLayoutEditorScene,
+                         [](engine::Scene& s) { build_hud_layout_editor_scene(s); });
     for (const char* location : game::kLocations) {
         std::string name = location;
         world.register_scene(name, [name](engine::Scene& s) { build_location_scene(s, name); });

@@ -135,7 +135,8 @@ game::SettingsScreen& build_settings_screen(Scene& s, GameObject& canvas,
         &button_row(rows, "FpsCap", "Frame-rate cap", "60", [&screen] { screen.CycleFpsCap(); });
     screen.graphicsText = &button_row(rows, "GraphicsQuality", "Graphics", "HIGH",
                                       [&screen] { screen.CycleGraphics(); });
-    button_row(rows, "HudLayout", "HUD layout", "EDIT", [&screen] { screen.OpenHudLayout(); });
+    if (setup.hud_layout_row)
+        button_row(rows, "HudLayout", "HUD layout", "EDIT", [&screen] { screen.OpenHudLayout(); });
     for (int a = 0; a < kit::kKeyActions; ++a) {
         const auto action = kit::KeyAction(a);
         const std::string name = "Key_" + std::string(kit::action_name(action));

@@ -30,6 +30,8 @@ struct SettingsScreenSetup {
     std::string close_name;  // its close button
     std::function<void()> on_close;
     std::function<void(SettingsRows&)> first_rows;  // rows of the screen's own before the rest
+    // The layout editor is a scene of its own: opening it from a mission would end the mission.
+    bool hud_layout_row = true;
 };
 
 inline constexpr float kSettingsRowHeight = 80.0f;
