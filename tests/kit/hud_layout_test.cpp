@@ -5,6 +5,7 @@
 #include "engine/world.h"
 #include "kit/player_scene.h"
 #include "kit/touch_controls.h"
+#include "support/rect_near.h"
 
 namespace {
 
@@ -13,16 +14,10 @@ using engine::Rect;
 using kit::HudLayout;
 using kit::HudPlacer;
 using kit_testing::PlayerScene;
+using testing_support::expect_near;
 
 kit::HudItemSetting at(Rect r, glm::vec2 canvas, float opacity = 1.0f) {
     return {kit::place_of(r, canvas), opacity};
-}
-
-void expect_near(const Rect& got, const Rect& want, const char* what) {
-    EXPECT_NEAR(got.x, want.x, 1e-3f) << what;
-    EXPECT_NEAR(got.y, want.y, 1e-3f) << what;
-    EXPECT_NEAR(got.w, want.w, 1e-3f) << what;
-    EXPECT_NEAR(got.h, want.h, 1e-3f) << what;
 }
 
 TEST(HudLayoutText, ReadsBackWhatItWroteAndSkipsDamagedLines) {

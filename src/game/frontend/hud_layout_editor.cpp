@@ -165,9 +165,9 @@ void HudLayoutEditor::on_drag(const engine::PointerEvent& ev) {
 
 void HudLayoutEditor::on_pointer_up(const engine::PointerEvent& ev) {
     if (!dragged_ || ev.touch_id != finger_) return;
+    now_ = wanted(ev.position);
     const kit::HudPlacer::Item* item = dragged_;
     dragged_ = nullptr;
-    now_ = wanted(ev.position);
     if (now_ == from_ || (!moved_ && glm::length(ev.position - press_) < 1.0f)) {
         placer->apply();  // a tap only selects
         return;
