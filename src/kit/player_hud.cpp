@@ -222,7 +222,7 @@ engine::TextureId threat_arc_sprite(engine::World& world) {
     const char* name = "kit_threat_arc";
     if (engine::TextureId id = world.textures().find(name)) return id;
     constexpr int n = 128;
-    std::vector<std::uint8_t> rgba(n * n * 4, 255);
+    std::vector<std::uint8_t> rgba(std::size_t(n) * n * 4, 255);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             const glm::vec2 d{x + 0.5f - n / 2.0f, y + 0.5f - n / 2.0f};
@@ -240,7 +240,7 @@ engine::TextureId vignette_sprite(engine::World& world) {
     const char* name = "kit_low_health";
     if (engine::TextureId id = world.textures().find(name)) return id;
     constexpr int n = 64;
-    std::vector<std::uint8_t> rgba(n * n * 4, 255);
+    std::vector<std::uint8_t> rgba(std::size_t(n) * n * 4, 255);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             const glm::vec2 d{(x + 0.5f) / n * 2.0f - 1.0f, (y + 0.5f) / n * 2.0f - 1.0f};

@@ -208,7 +208,7 @@ engine::TextureId disc_sprite(engine::World& world, bool ring) {
     const char* name = ring ? "kit_stick_ring" : "kit_stick_knob";
     if (engine::TextureId id = world.textures().find(name)) return id;
     constexpr int n = 64;
-    std::vector<std::uint8_t> rgba(n * n * 4, 255);
+    std::vector<std::uint8_t> rgba(std::size_t(n) * n * 4, 255);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             const float d = glm::length(glm::vec2(x + 0.5f - n / 2.0f, y + 0.5f - n / 2.0f)) /
