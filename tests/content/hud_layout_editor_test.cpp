@@ -96,6 +96,15 @@ TEST(HudLayoutEditorTest, ADropSnapsToTheGridAndIsKeptForThisScreenClassAndLayou
     e.move("shoot", {7, 3});
     EXPECT_EQ(e.rect("shoot").x, 627.0f);
     EXPECT_EQ(e.rect("shoot").y, 423.0f);
+
+    // Reshaped into a wide phone, the editor shows and keeps that class's layout.
+    const std::string narrow = e.stored(kNarrowClassic);
+    e.t.platform.set_size({2400, 1080});
+    e.t.step(2);
+    EXPECT_EQ(e.rect("shoot").x, e.t.world.canvas_size().x - 210.0f);  // as built
+    e.move("shoot", {-600, 0});
+    EXPECT_NE(e.stored(game::keys::hud_layout("wide", 0)).find("shoot "), std::string::npos);
+    EXPECT_EQ(e.stored(kNarrowClassic), narrow);
 }
 
 // On a small dense phone, where 48 dp is over a hundred canvas units.

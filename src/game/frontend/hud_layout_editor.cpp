@@ -185,6 +185,12 @@ void HudLayoutEditor::on_pointer_up(const engine::PointerEvent& ev) {
 
 void HudLayoutEditor::late_update() {
     if (!placer) return;
+    // A window reshaped into another class edits that class's layouts from here on.
+    if (const kit::ScreenClass now = kit::screen_class(world().screen_size()); now != screen_) {
+        screen_ = now;
+        dragged_ = nullptr;
+        show_slot(slot_);
+    }
     const auto& items = placer->items();
     for (std::size_t i = 0; i < items.size() && i < frames.size(); ++i) {
         const Rect r = placer->rect_of(items[i]);
