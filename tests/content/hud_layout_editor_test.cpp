@@ -5,6 +5,7 @@
 
 #include "content/scenes.h"
 #include "engine/scene.h"
+#include "engine/scroll_view.h"
 #include "game/frontend/hud_layout_editor.h"
 #include "game/frontend/level_objective.h"
 #include "game/frontend/level_selection.h"
@@ -63,6 +64,11 @@ TEST(HudLayoutEditorTest, OpensFromTheSettingsOverAStillViewAndDoneGoesBack) {
     e.t.world.load_scene_now(game::kMainMenuScene);
     e.t.step();
     ASSERT_TRUE(e.t.tap("Setting"));
+    // The row sits down the settings list: bring it into the list's window first.
+    auto& list = *e.t.scene().find("SettingPanelList")->get<engine::ScrollView>();
+    const auto& row = *e.t.scene().find_any("HudLayout")->get<engine::UIElement>();
+    list.scroll_to(row.rect().y - list.rect().y - 100.0f);
+    e.t.step();
     ASSERT_TRUE(e.t.tap("HudLayout"));
     ASSERT_TRUE(
         e.t.step_until([&] { return e.t.world.scene_name() == game::kHudLayoutEditorScene; }, 2.0));
