@@ -21,6 +21,7 @@ void ParticleEmitter::ensure_pool() {
 }
 
 void ParticleEmitter::awake() {
+    random_.seed(0x5a7c0ffeeull ^ game_object().id());
     ensure_pool();
 }
 
@@ -30,6 +31,8 @@ void ParticleEmitter::start() {
 
 void ParticleEmitter::on_enable() {
     scene().services().ensure<ParticleSpace>().emitters_.push_back(this);
+    clear();
+    if (settings.burst_on_enable > 0) burst(settings.burst_on_enable);
 }
 
 void ParticleEmitter::on_disable() {
@@ -48,7 +51,7 @@ void ParticleEmitter::clear() {
 }
 
 void ParticleEmitter::emit_one() {
-    Random& rnd = world().random();
+    Random& rnd = random_;
     const ParticleSettings& s = settings;
     // A direction in the cone about the emitter's up: uniform over the cap's area.
     const float cos_max = std::cos(glm::radians(std::clamp(s.spread_degrees, 0.0f, 180.0f)));

@@ -1,8 +1,9 @@
 // Particles: an emitter on an object sends out small camera-facing quads that fly, fall, grow
 // or shrink and change colour over their life (sparks, dust, a boss's landing). Each emitter has
 // a fixed pool: once it has been made, emitting and drawing ask nothing of the heap, and a pool
-// that is full lets new particles go. Simulated in game time (frozen at time scale 0); the
-// frame's draw list carries every live particle, so headless runs can read what is shown.
+// that is full lets new particles go; switched off, its particles are gone. Simulated in game time
+// (frozen at time scale 0); the frame's draw list carries every live particle, so headless runs can
+// read what is shown.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "engine/component.h"
 #include "engine/geometry.h"
+#include "engine/random.h"
 
 namespace engine {
 
@@ -31,6 +33,7 @@ struct ParticleSettings {
     Colour start_colour{1.0f};
     Colour end_colour{1.0f, 1.0f, 1.0f, 0.0f};
     bool play_on_start = false;  // emit at `rate` from the first frame
+    int burst_on_enable = 0;     // particles sent out each time the emitter is switched on
 };
 
 class ParticleEmitter : public Component {
@@ -67,6 +70,8 @@ private:
     void ensure_pool();
     void emit_one();
 
+    // Its own draws, so that a spark never changes what the game's seeded generator deals.
+    Random random_;
     std::vector<Particle> pool_;  // [0, alive_) live
     int alive_ = 0;
     float owed_ = 0.0f;  // part of a particle the rate has run up

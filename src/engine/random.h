@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <random>
 
+#include <glm/glm.hpp>
+
 namespace engine {
 
 class Random {
@@ -21,6 +23,13 @@ public:
         return std::uniform_real_distribution<float>(min, std::nextafter(max, max + 1.0f))(gen_);
     }
     float value() { return range(0.0f, 1.0f); }
+    // A point uniformly inside the unit ball (drawn until one falls inside).
+    glm::vec3 inside_unit_sphere() {
+        for (;;) {
+            const glm::vec3 p(range(-1.0f, 1.0f), range(-1.0f, 1.0f), range(-1.0f, 1.0f));
+            if (glm::dot(p, p) <= 1.0f) return p;
+        }
+    }
 
 private:
     std::mt19937_64 gen_;

@@ -53,6 +53,25 @@ void Animator::add_limb(engine::GameObject& pivot, bool arm, int phase) {
 
 void Animator::late_update() {
     const float dt = world().time().delta_time();
+    const bool jump = get_bool(jump_parameter);
+    if (jump && !was_jump_) hop_age_ = 0.0f;
+    was_jump_ = jump;
+    float hop = 0.0f;
+    if (hop_age_ >= 0.0f) {
+        hop_age_ += dt;
+        const float u = hop_age_ / std::max(1e-3f, hop_seconds);
+        if (u >= 1.0f)
+            hop_age_ = -1.0f;
+        else
+            hop = 4.0f * hop_height * u * (1.0f - u);
+    }
+    if (hop != 0.0f || hop_ != 0.0f) {
+        float& y = transform().local_position.y;
+        const float base = y == written_y_ ? y - hop_ : y;
+        y = base + hop;
+        written_y_ = y;
+        hop_ = hop;
+    }
     const int state = get_int(state_parameter);
     float swing = 0.0f, cycles_per_second = 0.0f;
     if (state == kAnimWalk) {

@@ -38,6 +38,11 @@ public:
     float walk_swing_degrees = 28.0f;
     float run_swing_degrees = 50.0f;
     float aim_degrees = 80.0f;  // arms raised forward while shooting
+    // A hop of the whole figure each time this bool parameter turns true (a boss landing).
+    std::string jump_parameter = "jump";
+    float hop_height = 0.8f;                   // metres at the top of the hop
+    float hop_seconds = 0.45f;                 // from take-off to landing
+    float hop_offset() const { return hop_; }  // metres the figure is lifted now
 
     void late_update() override;
     float swing_phase() const { return phase_; }
@@ -61,6 +66,12 @@ private:
     std::vector<Param> params_;
     std::vector<Limb> limbs_;
     float phase_ = 0.0f;  // radians of the walk cycle
+    // The hop rides on whatever else places the figure: what it added last frame comes off
+    // first, unless something has put the object somewhere else since.
+    float hop_ = 0.0f;
+    float hop_age_ = -1.0f;  // seconds into the hop; < 0: none
+    float written_y_ = 0.0f;
+    bool was_jump_ = false;
 };
 
 }  // namespace kit

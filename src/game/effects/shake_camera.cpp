@@ -1,0 +1,41 @@
+#include "game/effects/shake_camera.h"
+
+#include <algorithm>
+
+#include "engine/game_object.h"
+#include "engine/world.h"
+
+namespace game {
+
+void ShakeCamera::awake() {
+    if (!camTransform) camTransform = &game_object();
+    random_.seed(0x5fa4eull ^ game_object().id());
+}
+
+void ShakeCamera::on_enable() {
+    originalPos = camTransform->transform.local_position;
+}
+
+void ShakeCamera::on_disable() {
+    // Switched off mid-shake (a boss's arrival takes the camera over): back to rest, or the
+    // next switch-on would take the jittered place for its rest for good.
+    if (shakeDuration > 0.0f) camTransform->transform.local_position = originalPos;
+}
+
+void ShakeCamera::Shake(float seconds) {
+    shakeDuration = std::max(shakeDuration, seconds);
+    set_enabled(true);
+}
+
+void ShakeCamera::update() {
+    engine::Transform& t = camTransform->transform;
+    if (shakeDuration > 0.0f) {
+        t.local_position = originalPos + random_.inside_unit_sphere() * shakeAmount;
+        shakeDuration -= world().time().delta_time() * decreaseFactor;
+    } else {
+        shakeDuration = 0.0f;
+        t.local_position = originalPos;
+    }
+}
+
+}  // namespace game
