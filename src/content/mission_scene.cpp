@@ -11,6 +11,7 @@
 #include "content/autoplay.h"
 #include "content/launch_options.h"
 #include "content/level_data.h"
+#include "content/mission_effects.h"
 #include "content/mission_rewards_screen.h"
 #include "content/settings_screen.h"
 #include "content/ui_kit.h"
@@ -19,6 +20,7 @@
 #include "engine/render.h"
 #include "engine/scene.h"
 #include "engine/world.h"
+#include "game/effects/this_destroy.h"
 #include "game/frontend/back_key.h"
 #include "game/frontend/level_objective.h"
 #include "game/frontend/level_selection.h"
@@ -147,7 +149,6 @@ public:
         transform().local_scale = {look.radius * 2 * pulse * fade, look.height * rise / 2,
                                    look.radius * 2 * pulse * fade};
         transform().local_position.y = base_y_ + look.height * rise / 2;
-        if (age_ >= look.seconds) scene().destroy(game_object());
     }
     void start() override { base_y_ = transform().local_position.y; }
 
@@ -208,6 +209,7 @@ Prefab boss_arrival_prefab(const BossArrival& look) {
         mr.unlit = true;
         o.transform.local_scale = {0.01f, 0.01f, 0.01f};
         o.add<BossArrivalEffect>().look = look;
+        o.add<game::ThisDestroy>().time = look.seconds;
         return o;
     };
 }
@@ -576,6 +578,7 @@ GameObject& build_level_player(Scene& s, const LevelData& level) {
     options.yaw = start.yaw;
     GameObject& player = kit::build_player(s, start.position, options);
     game::install_player_hooks(player);
+    add_camera_shake(player);
     if (GameObject* eye = player.find_child("Main Camera"))
         if (auto* cam = eye->get<Camera>()) cam->clear_colour = level.sky;
     s.light.colour = level.light.colour;
@@ -611,7 +614,8 @@ void build_spawner(Scene& s, const LevelData& level, const SpawnObjects& spawn, 
         sp.enemyPref.push_back(game::make_enemy_prefab(enemy_template(textures, level, c, false)));
     for (const CharacterTemplate& c : level.boss_templates)
         sp.enemyBossPref.push_back(
-            game::make_enemy_prefab(enemy_template(textures, level, c, true)));
+            boss_with_arrival(game::make_enemy_prefab(enemy_template(textures, level, c, true)),
+                              level.boss_arrival.colour));
     sp.bossJump = boss_arrival_prefab(level.boss_arrival);
     sp.bossAlert = &boss_alert;
     sp.enemiesWaypoints = spawn.routes[0];
@@ -677,6 +681,7 @@ Game_Controller& build_mission_scene(Scene& s, const MissionLook& look) {
         GameObject& alert = build_boss_warning(s, level->boss_warning);
         const LevelSound sound = build_sound(s, *level);
         build_spawner(s, *level, spawn, player, alert, sound);
+        add_blast_effects(s);
         if (launch_options(s.world()).autoplay) add_autoplay(s, player);
     } else {
         build_yard(s, look);

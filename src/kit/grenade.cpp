@@ -80,6 +80,8 @@ void Grenade::explode() {
     blast.centre = transform().position() + glm::vec3(0.0f, size + 0.05f, 0.0f);
     int killed = 0;
     if (collision) apply_blast(scene(), *collision, blast, &killed);
+    if (const auto* listener = scene().services().find<BlastListener>())
+        if (listener->on_blast) listener->on_blast(blast);
     if (auto* a = game_object().get<engine::AudioSource>())
         a->play_one_shot(sounds::grenade_burst());
     // The thrower hears his kills as he hears those of his gun.

@@ -2,6 +2,8 @@
 // take damage within its radius and in its sight (a wall shields), less with distance.
 #pragma once
 
+#include <functional>
+
 #include <glm/glm.hpp>
 
 #include "engine/component.h"
@@ -30,6 +32,11 @@ struct Blast {
 // Returns how many it hurt; `killed`, when given, gets how many of them it killed.
 int apply_blast(const engine::Scene& scene, const CollisionWorld& world, const Blast& blast,
                 int* killed = nullptr);
+
+// Told of every grenade that bursts in its scene (a scene service): the game's effects.
+struct BlastListener {
+    std::function<void(const Blast&)> on_blast;
+};
 
 class Grenade : public engine::Component {
 public:

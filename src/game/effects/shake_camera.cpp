@@ -20,11 +20,21 @@ void ShakeCamera::on_disable() {
     // Switched off mid-shake (a boss's arrival takes the camera over): back to rest, or the
     // next switch-on would take the jittered place for its rest for good.
     if (shakeDuration > 0.0f) camTransform->transform.local_position = originalPos;
+    if (borrowed_) {
+        borrowed_ = false;
+        shakeDuration = kept_duration_;
+    }
 }
 
 void ShakeCamera::Shake(float seconds) {
-    shakeDuration = std::max(shakeDuration, seconds);
+    if (enabled()) {
+        shakeDuration = std::max(shakeDuration, seconds);
+        return;
+    }
+    kept_duration_ = shakeDuration;
+    shakeDuration = seconds;
     set_enabled(true);
+    borrowed_ = true;
 }
 
 void ShakeCamera::update() {
@@ -35,6 +45,7 @@ void ShakeCamera::update() {
     } else {
         shakeDuration = 0.0f;
         t.local_position = originalPos;
+        if (borrowed_) set_enabled(false);
     }
 }
 

@@ -21,8 +21,10 @@ public:
     float decreaseFactor = 1.0f;                 // how fast shakeDuration runs down
     glm::vec3 originalPos{0.0f};                 // the local rest position
 
-    // Shakes for at least `seconds` from now (a grenade's blast), switched on if it was off;
-    // a shake under way goes on from where it is, about the same rest position.
+    // Shakes for at least `seconds` from now (a grenade's blast). Switched off, it switches on
+    // for that shake only, and goes back off with its configured shakeDuration kept for the
+    // next switch-on (the boss's arrival); switched on, a shake under way goes on from where it
+    // is, about the same rest position.
     void Shake(float seconds);
 
     void awake() override;
@@ -31,7 +33,10 @@ public:
     void update() override;
 
 private:
-    engine::Random random_;  // its own draws: a shake never changes what the game deals
+    engine::Random random_;
+    bool borrowed_ = false;       // on for a Shake() only: off again after it
+    float kept_duration_ = 0.0f;  // the configured shakeDuration while borrowed  // its own draws:
+                                  // a shake never changes what the game deals
 };
 
 }  // namespace game

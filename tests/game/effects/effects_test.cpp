@@ -98,14 +98,44 @@ TEST(ShakeCamera, TakesItsRestWhenSwitchedOnAndPutsItBackWhenSwitchedOffMidShake
     shake->set_enabled(false);
     EXPECT_EQ(cam->transform.local_position, glm::vec3(2, 0, 0));
 
-    // Moved while off, it rests at the new place once on again; Shake() adds to a shake.
+    // Moved while off, it rests at the new place once on again.
     cam->transform.local_position = {5, 0, 0};
-    shake->Shake(0.1f);
-    EXPECT_TRUE(shake->enabled());
+    shake->set_enabled(true);
     EXPECT_EQ(shake->originalPos, glm::vec3(5, 0, 0));
-    EXPECT_NEAR(shake->shakeDuration, 0.2f - 3.0f / 60.0f, 1e-5f);  // the longer of the two
     ASSERT_TRUE(t.step_until([&] { return shake->shakeDuration == 0.0f; }, 1.0));
     EXPECT_EQ(cam->transform.local_position, glm::vec3(5, 0, 0));
+}
+
+TEST(ShakeCamera, AShakeWhileOffKeepsTheConfiguredOneForTheNextSwitchOn) {
+    TestWorld t;
+    ShakeCamera* shake = nullptr;
+    GameObject* cam = nullptr;
+    t.load("S", [&](Scene& s) {
+        cam = &s.create("Cam");
+        shake = &cam->add<ShakeCamera>();
+        shake->shakeDuration = 0.6f;  // the boss's arrival, later
+        shake->set_enabled(false);
+    });
+    // A blast before the boss: a short shake, then off again with the 0.6 s kept.
+    shake->Shake(0.1f);
+    EXPECT_TRUE(shake->enabled());
+    ASSERT_TRUE(t.step_until([&] { return !shake->enabled(); }, 0.5));
+    EXPECT_EQ(cam->transform.local_position, glm::vec3(0.0f));
+    EXPECT_EQ(shake->shakeDuration, 0.6f);
+    // Switched off mid-blast by the boss's arrival: the same.
+    shake->Shake(0.3f);
+    t.step(2);
+    shake->set_enabled(false);
+    EXPECT_EQ(shake->shakeDuration, 0.6f);
+    EXPECT_EQ(cam->transform.local_position, glm::vec3(0.0f));
+    // Switched on: the configured shake; a blast meanwhile goes on for the longer of the two.
+    shake->set_enabled(true);
+    t.step();
+    shake->Shake(0.05f);
+    EXPECT_NEAR(shake->shakeDuration, 0.6f - 1.0f / 60.0f, 1e-5f);
+    ASSERT_TRUE(t.step_until([&] { return shake->shakeDuration == 0.0f; }, 1.0));
+    EXPECT_TRUE(shake->enabled());  // stays on, holding the camera at rest
+    EXPECT_EQ(cam->transform.local_position, glm::vec3(0.0f));
 }
 
 TEST(CameraShakeScript, SixteenFramesOfRotationsAtAnyRate) {
