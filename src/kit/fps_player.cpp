@@ -6,6 +6,7 @@
 #include "engine/game_object.h"
 #include "engine/render.h"
 #include "engine/scene.h"
+#include "engine/triggers.h"
 #include "kit/aim_assist.h"
 #include "kit/fps_controller.h"
 #include "kit/level_collision.h"
@@ -39,6 +40,11 @@ engine::GameObject& build_player(engine::Scene& s, glm::vec3 position,
     auto& health_readout = player.add<HealthReadout>();
     auto& ammo_readout = player.add<AmmoReadout>();
     player.add<engine::AudioSource>();
+    // What trigger volumes (a ledge's approach) see of the player: the standing capsule.
+    auto& body = player.add<engine::TriggerBody>();
+    body.shape = engine::TriggerBody::Shape::capsule;
+    body.radius = controller.settings.radius;
+    body.height = controller.settings.stand_height;
 
     engine::GameObject& eye = s.create("Main Camera", &player);
     eye.transform.local_position = {0.0f, controller.settings.stand_eye, 0.0f};

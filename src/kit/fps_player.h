@@ -3,9 +3,9 @@
 // eye height with the weapon in hand, the HUD canvas and the on-screen controls.
 //
 // On "FPS Player": PlayerHealth, PlayerInput, FpsController, WeaponList, PickupCollector,
-// HealthReadout, AmmoReadout, an AudioSource (its own sounds). Under it: "Main Camera" (Camera,
-// AudioListener) with "WeaponView" (ViewModel). Separate roots: "PlayerHud" (PlayerHud) and
-// "TouchControls".
+// HealthReadout, AmmoReadout, an AudioSource (its own sounds), a capsule TriggerBody. Under it:
+// "Main Camera" (Camera, AudioListener) with "WeaponView" (ViewModel). Separate roots: "PlayerHud"
+// (PlayerHud) and "TouchControls".
 #pragma once
 
 #include <glm/glm.hpp>

@@ -80,17 +80,27 @@ TEST(ShakeCamera, ShakesForItsDurationThenRestsExactly) {
     }
 }
 
-TEST(ShakeCamera, TakesItsRestWhenSwitchedOnAndPutsItBackWhenSwitchedOffMidShake) {
+// A camera that shakes itself, its ShakeCamera switched off with `duration` configured.
+struct OffShake {
     TestWorld t;
-    ShakeCamera* shake = nullptr;
     GameObject* cam = nullptr;
-    t.load("S", [&](Scene& s) {
-        cam = &s.create("Cam");
-        shake = &cam->add<ShakeCamera>();  // shakes itself
-        shake->set_enabled(false);
-    });
+    ShakeCamera* shake = nullptr;
+    explicit OffShake(float duration) {
+        t.load("S", [&](Scene& s) {
+            cam = &s.create("Cam");
+            shake = &cam->add<ShakeCamera>();
+            shake->shakeDuration = duration;
+            shake->set_enabled(false);
+        });
+    }
+};
+
+TEST(ShakeCamera, TakesItsRestWhenSwitchedOnAndPutsItBackWhenSwitchedOffMidShake) {
+    OffShake f(0.2f);
+    TestWorld& t = f.t;
+    GameObject* cam = f.cam;
+    ShakeCamera* shake = f.shake;
     cam->transform.local_position = {2, 0, 0};
-    shake->shakeDuration = 0.2f;
     shake->set_enabled(true);
     EXPECT_EQ(shake->originalPos, glm::vec3(2, 0, 0));
     t.step(3);
@@ -107,15 +117,10 @@ TEST(ShakeCamera, TakesItsRestWhenSwitchedOnAndPutsItBackWhenSwitchedOffMidShake
 }
 
 TEST(ShakeCamera, AShakeWhileOffKeepsTheConfiguredOneForTheNextSwitchOn) {
-    TestWorld t;
-    ShakeCamera* shake = nullptr;
-    GameObject* cam = nullptr;
-    t.load("S", [&](Scene& s) {
-        cam = &s.create("Cam");
-        shake = &cam->add<ShakeCamera>();
-        shake->shakeDuration = 0.6f;  // the boss's arrival, later
-        shake->set_enabled(false);
-    });
+    OffShake f(0.6f);  // the boss's arrival, later
+    TestWorld& t = f.t;
+    GameObject* cam = f.cam;
+    ShakeCamera* shake = f.shake;
     // A blast before the boss: a short shake, then off again with the 0.6 s kept.
     shake->Shake(0.1f);
     EXPECT_TRUE(shake->enabled());
