@@ -177,6 +177,68 @@ class Level:
         self.data["pickups"] = {"respawn_seconds": 30, "items": out}
 
 
+LEDGE_HEIGHTS = (1.3, 3.0)  # box tops too high to jump onto and low enough to climb
+LEDGE_SIDES = {"+z": (0, 1), "-z": (0, -1), "+x": (1, 0), "-x": (-1, 0)}
+
+
+def ledge(lv):
+    """The first box of the layout whose top makes a climbable ledge on a side with open ground.
+
+    Adds no box: the climb uses geometry the layout already has, so the routes and the navigation
+    mesh stay as they are. Returns the ledge entry of the file."""
+    for b in lv.boxes:
+        (cx, cy, cz), (sx, sy, sz) = b["position"], b["size"]
+        bottom, top = cy - sy / 2, cy + sy / 2
+        if (b["name"] == "Floor" or bottom > 0.35
+                or not LEDGE_HEIGHTS[0] <= top - bottom <= LEDGE_HEIGHTS[1]):
+            continue
+        if min(sx, sz) < 1.4:  # room to stand on the top
+            continue
+        for side, (dx, dz) in LEDGE_SIDES.items():
+            along = sz if dx else sx  # the face's width
+            depth = sx if dx else sz
+            face = (cx + dx * depth / 2, cz + dz * depth / 2)
+            # Open ground before the face, a landing on the top with nothing over it.
+            ahead = [(face[0] + dx * d + (t * (dz != 0)), face[1] + dz * d + (t * (dx != 0)))
+                     for d in (0.5, 1.0, 1.5, 2.5) for t in (-along / 4, 0, along / 4)]
+            if any(not walk_clear(lv, x, z) for x, z in ahead):
+                continue
+            land = (round(face[0] - dx * 0.7, 2), round(top, 3), round(face[1] - dz * 0.7, 2))
+            if any(o is not b and covers(o, land) for o in lv.boxes):
+                continue
+            width = round(along - 0.6, 2)
+            climb = {"position": [round(face[0] + dx * 0.6, 2), 1.0, round(face[1] + dz * 0.6, 2)],
+                     "size": [1.2 if dx else width, 2.0, width if dx else 1.2]}
+            approach = {"position": [round(face[0] + dx * 2.25, 2), 1.0,
+                                     round(face[1] + dz * 2.25, 2)],
+                        "size": [4.5 if dx else round(along + 4, 2), 2.0,
+                                 round(along + 4, 2) if dx else 4.5]}
+            return {"name": b["name"] + "Ledge", "top": list(land), "climb": climb,
+                    "approach": approach}
+    raise SystemExit(f"{lv.scene}: no box makes a climbable ledge")
+
+
+def walk_clear(lv, x, z, room=0.4):
+    """Ground a player can stand on at (x, z): inside the walls, nothing above a kerb nearby."""
+    h = lv.half - 1.0
+    if abs(x) > h or abs(z) > h:
+        return False
+    for o in lv.boxes:
+        (cx, cy, cz), (sx, sy, sz) = o["position"], o["size"]
+        if cy + sy / 2 <= 0.35 or cy - sy / 2 >= 1.9:
+            continue
+        if abs(x - cx) < sx / 2 + room and abs(z - cz) < sz / 2 + room:
+            return False
+    return True
+
+
+def covers(o, p):
+    """True when box o stands over the landing point p (within a body's room above it)."""
+    (cx, cy, cz), (sx, sy, sz) = o["position"], o["size"]
+    return (abs(p[0] - cx) < sx / 2 + 0.35 and abs(p[2] - cz) < sz / 2 + 0.35
+            and cy - sy / 2 < p[1] + 1.9 and cy + sy / 2 > p[1] + 0.01)
+
+
 def facing(frm, to):
     """Yaw in degrees (0 faces -z, positive turns right) that faces `frm` towards `to`."""
     dx, dz = to[0] - frm[0], to[1] - frm[1]
@@ -375,6 +437,9 @@ def city():
                "#243040", "metal")
     lv.spawn_sets(starts)
     lv.pickups(starts)
+    # A loading platform against a block's street side, on its pavement (off every route): the
+    # city's ledge. Placed after the routes, so it changes none of them.
+    lv.box("LoadingDock", 19.5, 0.15, 0, 2, 1.6, 4, "#5d6168", "concrete")
     lv.data.update(templates("#3a3f48", "#55504a", "#2e3a2e"))
     lv.data["boss_arrival"] = {"colour": "#40a0ff", "radius": 2.2, "height": 9, "seconds": 2.0}
     lv.data["boss_warning"] = {"text": "WARNING! BOSS INCOMING", "colour": "#ff3050",
@@ -509,7 +574,7 @@ def dump(data):
             lines += [f"    {one(t)}{',' if j + 1 < len(v['items']) else ''}"
                       for j, t in enumerate(v["items"])]
             lines.append(f"  ]}}{end}")
-        elif k in ("enemy_templates", "boss_templates"):
+        elif k in ("enemy_templates", "boss_templates", "ledges"):
             lines.append(f'  "{k}": [')
             lines += [f"    {one(t)}{',' if j + 1 < len(v) else ''}" for j, t in enumerate(v)]
             lines.append(f"  ]{end}")
@@ -528,6 +593,7 @@ def main():
         order = ["scene", "bounds", "sky", "light", "music", "go_cue", "boss_arrival",
                  "boss_warning", "enemy_templates", "boss_templates", "pickups", "spawn_sets"]
         data = {k: lv.data[k] for k in order}
+        data["ledges"] = [ledge(lv)]
         data["boxes"] = lv.boxes
         text = dump(data)
         json.loads(text)  # what we write must read back

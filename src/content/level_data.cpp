@@ -222,15 +222,20 @@ std::vector<CharacterTemplate> characters(const Node& n) {
     return out;
 }
 
+// Full extents, each above 0.
+glm::vec3 box_size(const Node& size) {
+    const glm::vec3 v = size.vec3();
+    for (int a = 0; a < 3; ++a)
+        if (v[a] <= 0.0f) size[std::size_t(a)].fail("a size must be more than 0");
+    return v;
+}
+
 LevelBox level_box(const Node& n) {
     n.object({"name", "position", "size", "colour", "texture", "uv_scale", "solid"});
     LevelBox b;
     b.name = n.at("name").string();
     b.position = n.at("position").vec3();
-    const Node size = n.at("size");
-    b.size = size.vec3();
-    for (int a = 0; a < 3; ++a)
-        if (b.size[a] <= 0.0f) size[std::size_t(a)].fail("a size must be more than 0");
+    b.size = box_size(n.at("size"));
     b.colour = n.at("colour").colour();
     if (n.has("texture")) b.texture = texture_name(n.at("texture"));
     if (n.has("uv_scale")) b.uv_scale = n.at("uv_scale").positive(1000);
@@ -247,7 +252,7 @@ public:
     void read(const Node& root, const std::string& scene) {
         root.object({"scene", "bounds", "sky", "light", "music", "go_cue", "boss_arrival",
                      "boss_warning", "enemy_templates", "boss_templates", "pickups", "spawn_sets",
-                     "boxes"});
+                     "boxes", "ledges"});
         const Node name = root.at("scene");
         l_.scene = name.string();
         if (l_.scene != scene)
@@ -302,6 +307,7 @@ public:
             spawn_set(sets[s], s, l_.spawn_sets[s]);
 
         if (root.has("pickups")) pickups(root.at("pickups"));
+        if (root.has("ledges")) ledges(root.at("ledges"));
     }
 
 private:
@@ -348,6 +354,26 @@ private:
             if (p.kind == PickupItem::Kind::health && p.amount == 0)
                 item.at("amount").fail("a health pack must give more than 0");
             l_.pickups.push_back(p);
+        }
+    }
+    Ledge::Volume volume(const Node& n) const {
+        n.object({"position", "size"});
+        Ledge::Volume v;
+        v.position = n.at("position").vec3();
+        inside(n.at("position"), v.position);
+        v.size = box_size(n.at("size"));
+        return v;
+    }
+    void ledges(const Node& n) {
+        const std::size_t count = n.array(0);
+        for (std::size_t i = 0; i < count; ++i) {
+            const Node one = n[i].object({"name", "top", "climb", "approach"});
+            Ledge l;
+            l.name = one.at("name").string();
+            l.top = standing_point(one.at("top"));
+            l.climb = volume(one.at("climb"));
+            l.approach = volume(one.at("approach"));
+            l_.ledges.push_back(l);
         }
     }
     void spawn_set(const Node& n, std::size_t index, SpawnSet& out) const {

@@ -88,6 +88,18 @@ struct PickupItem {
     int amount = 0;            // ammo: rounds for the gun in hand (0: a magazine); health: points
 };
 
+// A climbable ledge: walking into `approach` switches `climb` on; inside `climb`, jump with
+// forward held lifts the player onto `top`, on the ledge.
+struct Ledge {
+    struct Volume {
+        glm::vec3 position{0.0f};  // centre
+        glm::vec3 size{1.0f};      // full extents, all > 0
+    };
+    std::string name;
+    glm::vec3 top{0.0f};  // where the feet land: walkable, with room for a body
+    Volume climb, approach;
+};
+
 struct Note {
     float hz = 0.0f;  // 0: a rest
     float beats = 1.0f;
@@ -125,6 +137,7 @@ struct LevelData {
     float pickup_respawn_seconds = 0.0f;  // a taken pickup lies there again after this; 0: never
     std::array<SpawnSet, 4> spawn_sets;
     std::vector<LevelBox> boxes;
+    std::vector<Ledge> ledges;  // optional
 
     // Highest solid top under (x, z) at or below `y` + a step, or nullopt over nothing.
     std::optional<float> ground_under(glm::vec3 p) const;

@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/level_data.h"
 #include "engine/audio.h"
 #include "engine/game_object.h"
 #include "engine/particles.h"
 #include "engine/synth.h"
+#include "engine/triggers.h"
 #include "game/effects/animation_delay.h"
+#include "game/effects/edge_climb_trigger_activate.h"
 #include "game/effects/shake_camera.h"
 #include "game/effects/this_destroy.h"
 #include "game/state/names.h"
+#include "kit/edge_climb.h"
 #include "kit/grenade.h"
 
 namespace content {
@@ -98,6 +102,25 @@ engine::Prefab boss_with_arrival(engine::Prefab boss, engine::Colour colour) {
             arrival.cam = player->find_child("Main Camera");
         return root;
     };
+}
+
+void build_ledges(Scene& s, const LevelData& level) {
+    auto volume = [&s](const std::string& name, const Ledge::Volume& v) -> engine::TriggerVolume& {
+        GameObject& o = s.create(name);
+        o.transform.local_position = v.position;
+        auto& t = o.add<engine::TriggerVolume>();
+        t.size = v.size;
+        return t;
+    };
+    for (const Ledge& l : level.ledges) {
+        engine::TriggerVolume& climb = volume(l.name + "Climb", l.climb);
+        climb.game_object().add<kit::EdgeClimb>().top = l.top;
+        climb.set_enabled(false);
+        volume(l.name + "Approach", l.approach)
+            .game_object()
+            .add<game::EdgeClimbTriggerActivate>()
+            .triggerToActivate = &climb;
+    }
 }
 
 void add_blast_effects(Scene& s) {

@@ -20,6 +20,12 @@ void add_camera_shake(engine::GameObject& player);
 // in `colour`, shaking the camera of the scene's player.
 engine::Prefab boss_with_arrival(engine::Prefab boss, engine::Colour colour);
 
+struct LevelData;
+
+// The level's ledges: for each, its climb volume (switched off, with the kit's EdgeClimb) and
+// its approach volume, whose EdgeClimbTriggerActivate switches the climb on.
+void build_ledges(engine::Scene& s, const LevelData& level);
+
 // Every grenade that bursts in the scene throws sparks, and shakes the player's camera when it
 // bursts within reach of the player.
 void add_blast_effects(engine::Scene& s);

@@ -682,6 +682,7 @@ Game_Controller& build_mission_scene(Scene& s, const MissionLook& look) {
         const LevelSound sound = build_sound(s, *level);
         build_spawner(s, *level, spawn, player, alert, sound);
         add_blast_effects(s);
+        build_ledges(s, *level);
         if (launch_options(s.world()).autoplay) add_autoplay(s, player);
     } else {
         build_yard(s, look);

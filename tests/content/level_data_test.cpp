@@ -135,6 +135,15 @@ const Fault kFaults[] = {
          j["light"]["direction"] = {0, 1, 0};
      },
      "light.direction:", "must point down"},
+    {"ledge landing in the air", [](json& j) { j["ledges"][0]["top"][1] = 9; },
+     "ledges[0].top:", "not on walkable ground"},
+    {"flat climb volume", [](json& j) { j["ledges"][0]["climb"]["size"][1] = 0; },
+     "ledges[0].climb.size[1]:", "must be more than 0"},
+    {"approach outside the level",
+     [](json& j) {
+         j["ledges"][0]["approach"]["position"] = {0, 1, 900};
+     },
+     "ledges[0].approach.position:", "outside the level bounds"},
     {"waypoint of two numbers",
      [](json& j) {
          j["spawn_sets"][0]["routes"][0][0] = {1, 2};

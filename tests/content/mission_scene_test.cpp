@@ -11,16 +11,20 @@
 #include "content/mission_scene.h"
 #include "engine/log.h"
 #include "engine/render.h"
+#include "engine/triggers.h"
 #include "game/frontend/level_objective.h"
 #include "game/frontend/level_selection.h"
 #include "game/mission/enemies/enemy_spawning_manager.h"
 #include "game/mission/game_controller.h"
 #include "game/mission/kit_hooks/enemy_hooks.h"
 #include "game/state/keys.h"
+#include "kit/edge_climb.h"
 #include "kit/enemy_damage.h"
+#include "kit/fps_controller.h"
 #include "kit/level_collision.h"
 #include "kit/nav/nav_mesh_surface.h"
 #include "kit/pickup.h"
+#include "kit/player_input.h"
 #include "support/game_test_world.h"
 
 namespace {
@@ -296,3 +300,60 @@ TEST(MissionHudTest, NoHudElementLiesUnderAnotherAtAnyPhoneSizeAndEveryLabelIsOu
 }
 
 }  // namespace
+
+TEST(MissionSceneTest, EveryLocationHasALedgeThatJumpAndForwardClimbOnceApproached) {
+    for (const char* scene : game::kLocations) {
+        SCOPED_TRACE(scene);
+        const content::LevelData level = level_of(scene);
+        ASSERT_FALSE(level.ledges.empty());
+        const content::Ledge& ledge = level.ledges[0];
+        Location loc(scene);
+        engine::Scene& s = loc.t.scene();
+        engine::GameObject* player = s.find("FPS Player");
+        auto* move = player->get<kit::FpsController>();
+        auto* climb = s.find_any(ledge.name + "Climb")->get<engine::TriggerVolume>();
+        ASSERT_NE(climb, nullptr);
+        const auto* body = player->get<engine::TriggerBody>();
+        kit::PlayerCommand want;
+        player->get<kit::PlayerInput>()->on_command = [&want](kit::PlayerCommand& c) { c = want; };
+        auto press = [&](kit::PlayerCommand c, double then_seconds) {
+            want = c;
+            loc.t.step();
+            want.jump = false;
+            loc.t.step_seconds(then_seconds);
+        };
+        const float ground = ledge.climb.position.y - 0.5f * ledge.climb.size.y;
+
+        // From open ground beyond the approach, facing the ledge, walk up to its wall.
+        const glm::vec3 out = glm::normalize(ledge.approach.position - ledge.climb.position);
+        const glm::vec3 start = ledge.climb.position + out * 5.5f;
+        const glm::vec3 to_top = ledge.top - start;
+        move->teleport({start.x, ground, start.z}, glm::degrees(std::atan2(to_top.x, -to_top.z)));
+        loc.t.step_seconds(0.5);
+        EXPECT_FALSE(climb->enabled()) << "off until the approach is walked through";
+        kit::PlayerCommand forward;
+        forward.move = {0, 1};
+        want = forward;
+        ASSERT_TRUE(loc.t.step_until([&] { return climb->contains(*body); }, 5.0));
+        EXPECT_TRUE(climb->enabled());
+        loc.t.step_seconds(0.5);  // pressed against the wall: no climb without a jump
+        EXPECT_LT(move->state().feet.y, ground + 0.4f);
+
+        kit::PlayerCommand jump;
+        jump.jump = true;
+        press(jump, 1.0);  // a jump alone is only a jump
+        EXPECT_LT(move->state().feet.y, ground + 0.4f);
+        EXPECT_EQ(climb->game_object().get<kit::EdgeClimb>()->climbs(), 0);
+
+        kit::PlayerCommand climb_up = forward;
+        climb_up.jump = true;
+        press(climb_up, 0.0);
+        want = {};
+        loc.t.step_seconds(0.5);
+        EXPECT_NEAR(move->state().feet.y, ledge.top.y, 0.05f);
+        EXPECT_LT(glm::distance(glm::vec2(move->state().feet.x, move->state().feet.z),
+                                glm::vec2(ledge.top.x, ledge.top.z)),
+                  0.6f);
+        EXPECT_EQ(climb->game_object().get<kit::EdgeClimb>()->climbs(), 1);
+    }
+}
