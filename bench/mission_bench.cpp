@@ -12,6 +12,7 @@
 #include "content/scenes.h"
 #include "engine/backend/headless/headless_platform.h"
 #include "engine/log.h"
+#include "engine/particles.h"
 #include "engine/scene.h"
 #include "engine/world.h"
 #include "game/frontend/level_objective.h"
@@ -88,11 +89,9 @@ void report_frame_times(benchmark::State& state, std::vector<double>& us) {
     state.counters["p99_us"] = at(0.99);
 }
 
-// One steady logic frame (input, the scene's update, UI, draw lists; no GPU) by enemy count;
-// 15 is the player, 14 enemies and the boss of a regular boss level.
-void BM_MissionFrame(benchmark::State& state) {
-    const int enemies = int(state.range(0));
-    Fight fight("My_Scene_Dust", enemies);
+// Steady logic frames of `fight` (input, the scene's update, UI, draw lists; no GPU), timed one
+// by one, with the heap allocations they made.
+void time_frames(benchmark::State& state, Fight& fight) {
     for (int i = 0; i < 120; ++i)
         fight.world.frame();  // buffers reach their size
     std::vector<double> us;
@@ -109,6 +108,13 @@ void BM_MissionFrame(benchmark::State& state) {
     state.counters["enemies"] = double(fight.world.scene()->find_all_with_tag("Enemy").size());
     report_frame_times(state, us);
 }
+
+// One steady frame by enemy count; 15 is the player, 14 enemies and the boss of a regular boss
+// level.
+void BM_MissionFrame(benchmark::State& state) {
+    Fight fight("My_Scene_Dust", int(state.range(0)));
+    time_frames(state, fight);
+}
 BENCHMARK(BM_MissionFrame)
     ->Arg(5)
     ->Arg(15)
@@ -116,6 +122,24 @@ BENCHMARK(BM_MissionFrame)
     ->Arg(60)
     ->Arg(120)
     ->Unit(benchmark::kMicrosecond);
+
+// The 15-enemy fight with sparks flying beside the player all the while: about range(0)
+// particles alive in every frame.
+void BM_MissionFrameSparks(benchmark::State& state) {
+    Fight fight("My_Scene_Dust", 15);
+    engine::Scene& s = *fight.world.scene();
+    engine::GameObject& sparks = s.create("BenchSparks");
+    sparks.transform.local_position = s.find("FPS Player")->transform.position();
+    engine::ParticleSettings p;
+    p.max_particles = int(state.range(0));
+    p.lifetime = 1.0f;
+    p.rate = float(state.range(0));
+    p.play_on_start = true;
+    sparks.add<engine::ParticleEmitter>().settings = p;
+    time_frames(state, fight);
+    state.counters["particles"] = double(fight.world.last_draw().particles.size());
+}
+BENCHMARK(BM_MissionFrameSparks)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // The whole load of a location's mission (level file, objects, navigation mesh), with the part
 // the navigation mesh took.

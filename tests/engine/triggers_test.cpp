@@ -73,17 +73,17 @@ TEST(TriggerVolume, MeetsShapesAtTheirEdges) {
     // The capsule stands on its object's position; the volume spans y 0..2, x and z -1..1.
     struct Case {
         const char* name;
-        bool capsule;
         glm::vec3 at;
+        bool capsule;
         bool inside;
     };
     const Case cases[] = {
-        {"capsule's side just touching", true, {1.34f, 0, 0}, true},
-        {"capsule's side just clear", true, {1.36f, 0, 0}, false},
-        {"capsule standing on the roof", true, {0, 2.01f, 0}, false},
-        {"capsule's head under the floor", true, {0, -1.79f, 0}, true},
-        {"crate's corner in", false, {1.2f, 2.2f, 1.2f}, true},
-        {"crate beyond the corner", false, {1.3f, 2.3f, 1.3f}, false},
+        {"capsule's side just touching", {1.34f, 0, 0}, true, true},
+        {"capsule's side just clear", {1.36f, 0, 0}, true, false},
+        {"capsule standing on the roof", {0, 2.01f, 0}, true, false},
+        {"capsule's head under the floor", {0, -1.79f, 0}, true, true},
+        {"crate's corner in", {1.2f, 2.2f, 1.2f}, false, true},
+        {"crate beyond the corner", {1.3f, 2.3f, 1.3f}, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
