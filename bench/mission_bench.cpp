@@ -1,6 +1,6 @@
 // Mission figures: one frame of a steady fight (the player and enemies with their AI, navigation
-// and hooks, the HUD) by enemy count, the heap allocations of such a frame, and the load of every
-// location with its navigation mesh build.
+// and hooks, the HUD with the radar and the navigator) by enemy count, the heap allocations of
+// such a frame, and the load of every location with its navigation mesh build.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +21,7 @@
 #include "game/mission/game_controller.h"
 #include "game/state/cross_scene_state.h"
 #include "game/state/keys.h"
+#include "game/state/names.h"
 #include "kit/ai/enemy_ai.h"
 #include "kit/nav/nav_mesh_surface.h"
 #include "kit/player_health.h"
@@ -50,11 +51,13 @@ struct Fight {
         const int regulars = std::max(enemies - 1, 0);
         game::LevelObjective::levelEnemies = std::min(regulars, 14);
         game::Game_Controller::timeCount = 500;
+        set(world.prefs(), game::keys::NavigatorShown, 1);  // the navigator draws all along
         world.load_scene_now(location);
         engine::Scene& s = *world.scene();
         if (!s.find("FPS Player"))
             std::abort();  // the level did not load: no figure is better than a wrong one
         s.find("FPS Player")->get<kit::PlayerHealth>()->invulnerable = true;  // the fight goes on
+        s.find_any(game::names::GamePlayPanel)->set_active(true);  // the HUD with the radar's view
         auto* spawner = s.find_components<game::EnemySpawningManager>().front();
         if (!spawner) std::abort();
         spawner->SpawningEnemyBoss();

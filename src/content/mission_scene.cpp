@@ -13,6 +13,7 @@
 #include "content/level_data.h"
 #include "content/mission_effects.h"
 #include "content/mission_rewards_screen.h"
+#include "content/radar_hud.h"
 #include "content/settings_screen.h"
 #include "content/ui_kit.h"
 #include "engine/audio.h"
@@ -672,12 +673,14 @@ Game_Controller& build_mission_scene(Scene& s, const MissionLook& look) {
     // Every kill of this scene's characters reaches its controller.
     game::InstallEnemyHooks(s);
 
+    GameObject* player_object = nullptr;
     if (const LevelData* level = look.level.get()) {
         register_level_textures(s.world().textures());
         build_geometry(s, *level);
         build_pickups(s, *level);
         const SpawnObjects spawn = build_spawn_objects(s, *level);
         GameObject& player = build_level_player(s, *level);
+        player_object = &player;
         GameObject& alert = build_boss_warning(s, level->boss_warning);
         const LevelSound sound = build_sound(s, *level);
         build_spawner(s, *level, spawn, player, alert, sound);
@@ -686,13 +689,14 @@ Game_Controller& build_mission_scene(Scene& s, const MissionLook& look) {
         if (launch_options(s.world()).autoplay) add_autoplay(s, player);
     } else {
         build_yard(s, look);
-        build_bare_player(s, look);
+        player_object = &build_bare_player(s, look);
     }
 
     GameObject& controller = s.create(game::names::GameController);
     auto& gc = controller.add<Game_Controller>();
     controller.add<game::Timer>();
     build_mission_screens(s, gc);
+    build_radar_and_navigator(s, *player_object, *gc.GamePlayPanel, gc);
     // The rewarded continues belong to the real mission; the bare yard's tests add their own.
     if (look.level) add_mission_rewards(s, gc);
     return gc;

@@ -206,10 +206,15 @@ GameObject* Scene::find_with_tag(std::string_view tag) const {
 
 std::vector<GameObject*> Scene::find_all_with_tag(std::string_view tag) const {
     std::vector<GameObject*> out;
+    find_all_with_tag(tag, out);
+    return out;
+}
+
+void Scene::find_all_with_tag(std::string_view tag, std::vector<GameObject*>& out) const {
+    out.clear();
     for (const auto& o : objects_)
         if (o->tag == tag && !o->destroy_pending_ && o->active_in_hierarchy())
             out.push_back(o.get());
-    return out;
 }
 
 }  // namespace engine

@@ -52,6 +52,8 @@ public:
     GameObject* find(std::string_view name) const;
     GameObject* find_with_tag(std::string_view tag) const;
     std::vector<GameObject*> find_all_with_tag(std::string_view tag) const;
+    // The same into `out` (cleared first): a list kept from frame to frame costs no allocation.
+    void find_all_with_tag(std::string_view tag, std::vector<GameObject*>& out) const;
     // Any object, active or not (wiring a scene's panels at build time).
     GameObject* find_any(std::string_view name) const;
     // The object of `id` while it lives (not destroyed, nor waiting to be): a reference that

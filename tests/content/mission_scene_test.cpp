@@ -252,7 +252,7 @@ const char* const kHudElements[] = {
     "HealthReadout", "AmmoReadout", "PickupLine",   "PickupPrompt",
     "MoveRing",      "cronch",      "jump",         "shoot",
     "reload",        "pick",        "switch",       "zoom",
-    "run",           "grenade"};
+    "run",           "grenade",     "RadarView",    "MapButton"};
 
 TEST(MissionHudTest, NoHudElementLiesUnderAnotherAtAnyPhoneSizeAndEveryLabelIsOutlined) {
     const engine::HeadlessOptions phones[] = {
@@ -264,15 +264,7 @@ TEST(MissionHudTest, NoHudElementLiesUnderAnotherAtAnyPhoneSizeAndEveryLabelIsOu
     for (const auto& phone : phones) {
         SCOPED_TRACE(phone.size.x);
         GameTestWorld t(phone);
-        t.launch.asset_dir = ZB_ASSET_DIR;
-        game::Level_Selection::loadedLevelName = "My_Scene_Snow";
-        game::LevelObjective::levelEnemies = 3;
-        game::Game_Controller::timeCount = 300;
-        set(t.world.prefs(), game::keys::SelectLevel, 4);
-        t.load("My_Scene_Snow",
-               [](engine::Scene& s) { content::build_location_scene(s, "My_Scene_Snow"); });
-        t.step();
-        ASSERT_TRUE(t.tap("Start"));
+        ASSERT_TRUE(t.open_location("My_Scene_Snow"));
         t.scene().find_any("HealthOfferButton")->set_active(true);
         t.step(2);
         std::vector<std::pair<const char*, engine::Rect>> rects;

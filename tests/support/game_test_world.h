@@ -3,6 +3,8 @@
 // read the level files of the source tree. Every cross-scene value starts as in a new run.
 #pragma once
 
+#include <string>
+
 #include "content/launch_options.h"
 #include "support/fake_remote_config.h"
 #include "support/recording_analytics.h"
@@ -12,6 +14,11 @@ namespace testing_support {
 
 struct GameTestWorld : TestWorld {
     explicit GameTestWorld(engine::HeadlessOptions options = {}, std::uint64_t seed = 1);
+
+    // Opens location `scene` from the source tree's level files at `level`, with three enemies
+    // and 300 s, as the briefing would have set them, and taps "Start" after its first frame;
+    // false when there was no "Start" to tap.
+    bool open_location(const std::string& scene, int level = 4);
 
     // Owned by the world's services, so they outlive every scene; a test may install others.
     RecordingAnalytics& analytics;

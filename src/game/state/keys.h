@@ -40,6 +40,7 @@ inline constexpr IntKey music{"music"};  // 1: music on
 inline constexpr IntKey sound_first{"sound_first"};
 inline constexpr IntKey AimAssist{"AimAssist"};  // 0: no aim assist on the touch look
 inline constexpr IntKey music_first{"music_first"};
+inline constexpr IntKey NavigatorShown{"NavigatorShown"};  // 1: the navigator map is up
 // the settings screen's own (a key never written means its default)
 inline constexpr FloatKey LookSpeedTouch{"LookSpeedTouch"};  // degrees per dp on the look pad
 inline constexpr FloatKey LookSpeedMouse{"LookSpeedMouse"};  // degrees per pixel of the mouse

@@ -38,15 +38,7 @@ void expect_labels_fit(engine::Scene& scene) {
 TEST(LabelFitTest, MissionHudControlsAndMenuLabelsFitTheirButtons) {
     {
         testing_support::GameTestWorld t;
-        t.launch.asset_dir = ZB_ASSET_DIR;
-        game::Level_Selection::loadedLevelName = "My_Scene_Industrial";
-        game::LevelObjective::levelEnemies = 3;
-        game::Game_Controller::timeCount = 300;
-        set(t.world.prefs(), game::keys::SelectLevel, 4);
-        t.load("My_Scene_Industrial",
-               [](engine::Scene& s) { content::build_location_scene(s, "My_Scene_Industrial"); });
-        t.step();
-        ASSERT_TRUE(t.tap("Start"));
+        ASSERT_TRUE(t.open_location("My_Scene_Industrial"));
         t.scene().find_any("HealthOfferButton")->set_active(true);
         t.step();
         expect_labels_fit(t.scene());
