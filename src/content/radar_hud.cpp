@@ -97,13 +97,15 @@ engine::Prefab radar_marker() {
 }
 
 // Sizes the navigator to its HUD area each frame (the HUD scales with the window), keeping
-// its reach in metres.
+// its reach in metres; with the HUD hidden (objective, pause, outcome) the map is not drawn
+// over the panel that hides it.
 class NavigatorPlacement : public engine::Component {
 public:
     game::Navigation* navigation = nullptr;
     const engine::UIElement* area = nullptr;
     void update() override {
         if (!navigation || !area) return;
+        navigation->set_enabled(area->is_active_and_enabled());
         const engine::Rect r = area->rect();
         const glm::vec2 at = world().canvas_to_screen({r.x, r.y});
         navigation->PositionAlignment = game::Alignment::None;
@@ -162,7 +164,7 @@ void build_radar_and_navigator(Scene& s, GameObject& player, GameObject& hud,
     nav.NavCompass = compass_rose(world.textures());
     nav.isMapShown = get(world.prefs(), game::keys::NavigatorShown) == 1;
     GameObject& area = ui::group(s, hud, kNavigatorView, Anchor::top_left, {200, 216}, {220, 220});
-    auto& placement = area.add<NavigatorPlacement>();
+    auto& placement = player.add<NavigatorPlacement>();  // on the player: runs while the HUD is off
     placement.navigation = &nav;
     placement.area = area.get<engine::UIElement>();
 

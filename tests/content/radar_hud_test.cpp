@@ -133,6 +133,11 @@ TEST(RadarHudTest, TheMapButtonShowsAndHidesTheNavigatorAndTheChoiceIsKept) {
     t.step(2);
     EXPECT_TRUE(drawn());
     EXPECT_EQ(get(t.world.prefs(), game::keys::NavigatorShown), 1);
+    ASSERT_TRUE(t.tap(game::names::Pause));  // not over the pause panel
+    EXPECT_FALSE(drawn());
+    ASSERT_TRUE(t.tap(game::names::Resume));
+    t.step();
+    EXPECT_TRUE(drawn());
     // The next mission opens with it shown; a second press hides it.
     ASSERT_TRUE(fight(t));
     t.step();
