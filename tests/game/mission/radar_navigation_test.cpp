@@ -144,11 +144,15 @@ TEST(RadarTest, ARebuildMarksOnlyTodaysEnemiesAndTakesEarlierMarkersOffTheRadar)
 struct NavScene {
     explicit NavScene(glm::ivec2 screen = {1920, 1080}) : t({screen}) {
         t.load("Nav", [&](Scene& s) {
-            auto& tex = s.world().textures();
-            live = tex.put("live", 8, 8, std::vector<std::uint8_t>(8 * 8 * 4, 255));
-            dead = tex.put("dead", 10, 6, std::vector<std::uint8_t>(10 * 6 * 4, 255));
-            bg = tex.put("bg", 4, 4, std::vector<std::uint8_t>(4 * 4 * 4, 255));
-            compass = tex.put("compass", 33, 21, std::vector<std::uint8_t>(33 * 21 * 4, 255));
+            auto plain = [&s](const char* name, int w, int h) {
+                return s.world().textures().put(
+                    name, w, h,
+                    std::vector<std::uint8_t>(std::size_t(w) * std::size_t(h) * 4, 255));
+            };
+            live = plain("live", 8, 8);
+            dead = plain("dead", 10, 6);
+            bg = plain("bg", 4, 4);
+            compass = plain("compass", 33, 21);
             player = &s.create("Player");
             player->transform.local_position = {10, 0, 10};
             nav = &player->add<game::Navigation>();
