@@ -5,18 +5,24 @@ The JSON files are what the game reads; this script only saves hand-placing hund
 waypoints. Routes, starts and boss points are drawn on open ground with a fixed seed per location,
 so running it again gives the same files. Format: assets/levels/README.md.
 
-    python3 scripts/make_levels.py            # rewrite the six files
-    python3 scripts/make_levels.py --check    # exit 1 if a file differs from what it would write
+Each level file gets its navigation mesh baked beside it (<scene>.nav) by the game's own baker,
+zb_nav_bake, so a location loads without building it. Build the baker first
+(cmake --build --preset default --target zb_nav_bake); --baker PATH names another build of it.
+
+    python3 scripts/make_levels.py            # rewrite the six files and their bakes
+    python3 scripts/make_levels.py --check    # exit 1 if a file or bake differs from what it would write
 """
 
 import json
 import math
 import random
+import subprocess
 import sys
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 OUT = ROOT / "assets" / "levels"
+BAKER = ROOT / "build" / "default" / "src" / "zb_nav_bake"
 
 ROUTES_PER_SET = [16, 16, 16, 4]  # sets 0-2 must hold the largest enemy count (14)
 BOSS_POINTS_PER_SET = [3, 3, 3, 3]
@@ -584,8 +590,20 @@ def dump(data):
     return "\n".join(lines) + "\n"
 
 
+def bake(scenes, check, baker):
+    if not baker.exists():
+        print(f"no level baker at {baker}: build it (cmake --build --preset default --target "
+              "zb_nav_bake) or name it with --baker PATH")
+        return 1
+    cmd = [str(baker)] + (["--check"] if check else []) + [str(OUT.parent)] + scenes
+    return subprocess.run(cmd).returncode
+
+
 def main():
-    check = "--check" in sys.argv[1:]
+    args = sys.argv[1:]
+    check = "--check" in args
+    baker = Path(args[args.index("--baker") + 1]).resolve() if "--baker" in args[:-1] else BAKER
+    scenes = []
     OUT.mkdir(parents=True, exist_ok=True)
     differs = []
     for make in (industrial, dust, desert, city, snow, aztec):
@@ -598,6 +616,7 @@ def main():
         text = dump(data)
         json.loads(text)  # what we write must read back
         path = OUT / f"{lv.scene}.json"
+        scenes.append(lv.scene)
         if check:
             if not path.exists() or path.read_text() != text:
                 differs.append(path.name)
@@ -607,7 +626,7 @@ def main():
     if differs:
         print("out of date: " + ", ".join(differs))
         return 1
-    return 0
+    return bake(scenes, check, baker)
 
 
 if __name__ == "__main__":

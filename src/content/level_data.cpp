@@ -433,7 +433,9 @@ std::optional<LevelData> load_level_data(const std::filesystem::path& path,
     }
     std::ostringstream ss;
     ss << in.rdbuf();
-    return parse_level_data(ss.str(), scene, path.filename().string(), error);
+    auto level = parse_level_data(ss.str(), scene, path.filename().string(), error);
+    if (level) level->path = path;
+    return level;
 }
 
 // --- ground checks

@@ -123,7 +123,8 @@ struct Light {
 
 struct LevelData {
     std::string scene;
-    std::string file;  // the name errors use
+    std::string file;            // the name errors use
+    std::filesystem::path path;  // the file it was read from; empty when it came from elsewhere
     glm::vec3 bounds_min{0.0f}, bounds_max{0.0f};
     engine::Colour sky{1.0f};
     Light light;

@@ -458,6 +458,7 @@ void build_geometry(Scene& s, const LevelData& level) {
     // Enemies walk on a mesh made from the same boxes; the floor is a box, not a plane.
     auto& nav = s.create("NavMesh").add<kit::NavMeshSurface>();
     nav.settings.ground_plane = false;
+    nav.level_file = level.path;  // its bake, when it matches, saves building at load
 }
 
 void build_pickups(Scene& s, const LevelData& level) {

@@ -22,6 +22,7 @@
 #include "kit/enemy_damage.h"
 #include "kit/fps_controller.h"
 #include "kit/level_collision.h"
+#include "kit/nav/nav_bake.h"
 #include "kit/nav/nav_mesh_surface.h"
 #include "kit/pickup.h"
 #include "kit/player_input.h"
@@ -85,6 +86,111 @@ TEST(MissionSceneTest, NavigationMeshReachesEveryRouteAndStartFromEachSetsStart)
             for (const auto& b : level.spawn_sets[s].boss_points)
                 reach(b.position, "boss point");
         }
+    }
+}
+
+std::string file_text(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Each location's bake is exactly the mesh its boxes build, so loading it changes no path.
+TEST(MissionSceneTest, EachLocationLoadsItsBakeWhichIsTheMeshItsBoxesBuild) {
+    for (const char* scene : game::kLocations) {
+        SCOPED_TRACE(scene);
+        engine::LogCapture log;
+        Location loc(scene);
+        auto* nav = kit::NavMeshSurface::find(loc.t.scene());
+        ASSERT_NE(nav, nullptr);
+        EXPECT_TRUE(nav->ready());
+        EXPECT_TRUE(nav->from_bake());
+        EXPECT_EQ(log.count("Nav: ["), 0);
+
+        std::vector<std::uint8_t> built;
+        int polygons = 0;
+        ASSERT_TRUE(kit::NavMesh::bake(kit::LevelCollision::find(loc.t.scene())->boxes(),
+                                       nav->settings, built, &polygons));
+        const content::LaunchOptions source_tree{.asset_dir = ZB_ASSET_DIR};
+        const auto level_file = source_tree.level_file(scene);
+        kit::NavBake baked;
+        ASSERT_EQ(
+            kit::read_nav_bake(kit::nav_bake_file(level_file),
+                               kit::nav_bake_source(file_text(level_file), nav->settings), baked),
+            kit::NavBakeRead::ok)
+            << "rerun scripts/make_levels.py";
+        EXPECT_EQ(baked.data, built);
+        EXPECT_EQ(baked.polygons, polygons);
+        EXPECT_EQ(nav->mesh().polygon_count(), polygons);
+    }
+}
+
+// A bake that is missing, made from another text, or damaged is refused with one line saying
+// which; the mesh is built as without one, and the mission plays on it.
+TEST(MissionSceneTest, RefusedBakeSaysWhyOnceAndTheMeshIsBuilt) {
+    const std::filesystem::path source = std::filesystem::path(ZB_ASSET_DIR) / "levels";
+    struct Case {
+        const char* what;
+        void (*spoil)(const std::filesystem::path& json, const std::filesystem::path& nav);
+        const char* line;
+    };
+    const Case cases[] = {
+        {"missing", [](const auto&, const auto& nav) { std::filesystem::remove(nav); },
+         "Nav: [bake] no My_Scene_Dust.nav beside the level file; building the mesh at load"},
+        {"level edited",
+         [](const auto& json, const auto&) {
+             std::ofstream(json, std::ios::app) << "\n";  // still the same level to the parser
+         },
+         "Nav: [bake] My_Scene_Dust.nav was baked from another level file or baker"},
+        {"a byte changed",
+         [](const auto&, const auto& nav) {
+             std::string b = file_text(nav);
+             b[b.size() / 2] = char(b[b.size() / 2] ^ 0x10);
+             std::ofstream(nav, std::ios::binary) << b;
+         },
+         "Nav: [bake] My_Scene_Dust.nav is damaged; building the mesh at load"},
+        {"cut short",
+         [](const auto&, const auto& nav) {
+             std::filesystem::resize_file(nav, std::filesystem::file_size(nav) - 100);
+         },
+         "Nav: [bake] My_Scene_Dust.nav is damaged; building the mesh at load"},
+        {"empty", [](const auto&, const auto& nav) { std::ofstream{nav}; },
+         "Nav: [bake] My_Scene_Dust.nav is damaged; building the mesh at load"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir assets;
+        std::filesystem::create_directories(assets / "levels");
+        for (const char* ext : {".json", ".nav"})
+            std::filesystem::copy_file(source / (std::string("My_Scene_Dust") + ext),
+                                       assets / "levels" / (std::string("My_Scene_Dust") + ext));
+        c.spoil(assets / "levels" / "My_Scene_Dust.json", assets / "levels" / "My_Scene_Dust.nav");
+        engine::LogCapture log;
+        Location loc("My_Scene_Dust", 4, assets.path());
+        EXPECT_EQ(log.count(c.line), 1);
+        EXPECT_EQ(log.count("Nav: ["), 1);
+        auto* nav = kit::NavMeshSurface::find(loc.t.scene());
+        ASSERT_NE(nav, nullptr);
+        EXPECT_TRUE(nav->ready());
+        EXPECT_FALSE(nav->from_bake());
+        // The mission plays on it: routes are reachable and the enemies walk.
+        std::vector<glm::vec3> corners;
+        const content::LevelData level = level_of("My_Scene_Dust");
+        EXPECT_TRUE(nav->mesh().find_path(level.spawn_sets[0].player_start.position,
+                                          level.spawn_sets[0].routes[0].front(), corners));
+        loc.t.step(60);
+        const auto enemies = loc.t.scene().find_all_with_tag("Enemy");
+        ASSERT_FALSE(enemies.empty());
+        std::vector<glm::vec3> before;
+        for (auto* e : enemies)
+            before.push_back(e->transform.position());
+        loc.t.step(120);
+        float walked = 0.0f;
+        for (std::size_t i = 0; i < enemies.size(); ++i)
+            walked = std::max(walked, glm::distance(before[i], enemies[i]->transform.position()));
+        EXPECT_GT(walked, 0.5f);
+        EXPECT_EQ(log.count("Nav: ["), 1);
     }
 }
 

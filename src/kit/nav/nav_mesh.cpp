@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/log.h"
 
@@ -80,7 +81,14 @@ int NavMesh::polygon_count() const {
 bool NavMesh::build(const std::vector<Box>& boxes, const NavMeshSettings& s) {
     clear();
     settings_ = s;
+    std::vector<std::uint8_t> data;
+    int polygons = 0;
+    return bake(boxes, s, data, &polygons) && load(data, s, polygons);
+}
 
+bool NavMesh::bake(const std::vector<Box>& boxes, const NavMeshSettings& s,
+                   std::vector<std::uint8_t>& out, int* polygons) {
+    out.clear();
     // The extent of the level.
     glm::vec3 lo(1e30f), hi(-1e30f);
     int level_boxes = 0;
@@ -212,9 +220,26 @@ bool NavMesh::build(const std::vector<Box>& boxes, const NavMeshSettings& s) {
             "Nav: [build] the mesh is too detailed for one tile, no navigation mesh");
         return false;
     }
+    out.assign(data, data + size);
+    dtFree(data);
+    if (polygons) *polygons = st.polys->npolys;
+    return true;
+}
+
+bool NavMesh::load(std::span<const std::uint8_t> data, const NavMeshSettings& s, int polygons) {
+    clear();
+    settings_ = s;
+    // Detour keeps its links inside the tile, so it gets a copy of its own.
+    auto* tile = static_cast<unsigned char*>(dtAlloc(int(data.size()), DT_ALLOC_PERM));
+    if (!tile) {
+        engine::log::error("Nav: [build] out of memory, no navigation mesh");
+        return false;
+    }
+    std::memcpy(tile, data.data(), data.size());
     impl_->mesh = dtAllocNavMesh();
-    if (!impl_->mesh || dtStatusFailed(impl_->mesh->init(data, size, DT_TILE_FREE_DATA))) {
-        if (!impl_->mesh) dtFree(data);
+    if (!impl_->mesh ||
+        dtStatusFailed(impl_->mesh->init(tile, int(data.size()), DT_TILE_FREE_DATA))) {
+        if (!impl_->mesh) dtFree(tile);
         impl_->release();
         engine::log::error("Nav: [build] the mesh could not be set up, no navigation mesh");
         return false;
@@ -225,7 +250,7 @@ bool NavMesh::build(const std::vector<Box>& boxes, const NavMeshSettings& s) {
         engine::log::error("Nav: [build] the path search could not be set up, no navigation mesh");
         return false;
     }
-    impl_->polygons = st.polys->npolys;
+    impl_->polygons = polygons;
     return true;
 }
 

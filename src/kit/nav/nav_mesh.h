@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -39,6 +40,12 @@ public:
 
     // Replaces the mesh. False (and an error line) when nothing walkable came out of `boxes`.
     bool build(const std::vector<Box>& boxes, const NavMeshSettings& settings = {});
+    // The mesh data `build` would set up, without setting it up: what a level's bake holds.
+    // False (and an error line) as for `build`.
+    static bool bake(const std::vector<Box>& boxes, const NavMeshSettings& settings,
+                     std::vector<std::uint8_t>& data, int* polygons = nullptr);
+    // Replaces the mesh with baked data. False (and an error line) when it cannot be set up.
+    bool load(std::span<const std::uint8_t> data, const NavMeshSettings& settings, int polygons);
     void clear();
     bool ready() const;
     int polygon_count() const;
