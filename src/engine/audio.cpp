@@ -311,10 +311,14 @@ void AudioListener::late_update() {
 
 // --- RecordingAudio
 
+RecordingAudio::RecordingAudio() {
+    voices_.reserve(64);  // more at once than any fight sounds
+}
+
 VoiceId RecordingAudio::play(const std::shared_ptr<const AudioClip>& clip,
                              const VoiceSettings& settings, const std::string& source) {
     if (!clip) return 0;
-    PlayedSound p;
+    PlayedSound& p = played_.next();  // every field set: the slot may hold an older play
     p.clip = clip->name;
     p.source = source;
     p.time = now_;
@@ -322,12 +326,8 @@ VoiceId RecordingAudio::play(const std::shared_ptr<const AudioClip>& clip,
     p.volume = std::clamp(settings.volume, 0.0f, 1.0f) * bus_volume(settings.bus);
     p.bus = settings.bus;
     p.placed = settings.placed;
-    if (settings.placed) {
-        p.place = settings.place;
-        p.mixer = mixer_position(settings.place);
-    }
-    played_.push_back(std::move(p));
-    if (played_.size() > kPlayedWindow) played_.pop_front();
+    p.place = settings.placed ? settings.place : SoundPlace{};
+    p.mixer = settings.placed ? mixer_position(settings.place) : MixerPosition{};
     auto counted = counts_.find(clip->name);
     if (counted == counts_.end()) counted = counts_.emplace(clip->name, 0).first;
     ++counted->second;

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -113,12 +112,65 @@ struct PlayedSound {
     MixerPosition mixer;
 };
 
+// The latest plays, oldest first, in a ring of fixed room: once full, a new play takes the
+// oldest slot and its strings' storage, so a steady headless run allocates nothing.
+class PlayedSounds {
+public:
+    explicit PlayedSounds(std::size_t room) : room_(room) { slots_.reserve(room); }
+
+    std::size_t size() const { return slots_.size(); }
+    bool empty() const { return slots_.empty(); }
+    const PlayedSound& operator[](std::size_t i) const {
+        return slots_[(first_ + i) % slots_.size()];
+    }
+    const PlayedSound& front() const { return (*this)[0]; }
+    const PlayedSound& back() const { return (*this)[size() - 1]; }
+
+    class iterator {
+    public:
+        using value_type = PlayedSound;
+        using difference_type = std::ptrdiff_t;
+        iterator(const PlayedSounds* ring, std::size_t i) : ring_(ring), i_(i) {}
+        const PlayedSound& operator*() const { return (*ring_)[i_]; }
+        const PlayedSound* operator->() const { return &(*ring_)[i_]; }
+        iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator==(const iterator& o) const { return i_ == o.i_; }
+
+    private:
+        const PlayedSounds* ring_;
+        std::size_t i_;
+    };
+    iterator begin() const { return {this, 0}; }
+    iterator end() const { return {this, size()}; }
+
+    // The slot of a new play, as the latest: a fresh one until the ring is full, then the oldest.
+    PlayedSound& next() {
+        if (slots_.size() < room_) return slots_.emplace_back();
+        PlayedSound& slot = slots_[first_];
+        first_ = (first_ + 1) % room_;
+        return slot;
+    }
+    void clear() {
+        slots_.clear();
+        first_ = 0;
+    }
+
+private:
+    std::size_t room_;
+    std::vector<PlayedSound> slots_;  // room_ reserved at once
+    std::size_t first_ = 0;           // the oldest, once full
+};
+
 // Plays nothing and remembers what played, who played it, how loud and from where, and how
 // long it lasts: every play counted by clip, the details of the latest kPlayedWindow, so a long
 // headless run stays small.
 class RecordingAudio : public AudioDevice {
 public:
     using AudioDevice::play;
+    RecordingAudio();
     VoiceId play(const std::shared_ptr<const AudioClip>& clip, const VoiceSettings& settings,
                  const std::string& source) override;
     void stop(VoiceId voice) override;
@@ -130,7 +182,7 @@ public:
     void update(double unscaled_dt) override { now_ += unscaled_dt; }
 
     static constexpr std::size_t kPlayedWindow = 10000;
-    const std::deque<PlayedSound>& played() const { return played_; }  // oldest first
+    const PlayedSounds& played() const { return played_; }  // oldest first
     int count(std::string_view clip) const;  // plays of `clip` since the last clear()
     void clear() {
         played_.clear();
@@ -151,7 +203,7 @@ private:
         bool placed;
         SoundPlace place;
     };
-    std::deque<PlayedSound> played_;
+    PlayedSounds played_{kPlayedWindow};
     std::map<std::string, int, std::less<>> counts_;
     std::vector<Voice> voices_;
     VoiceId next_ = 1;

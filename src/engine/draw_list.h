@@ -2,7 +2,9 @@
 // so tests can read what a player would have seen without a GPU.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,12 +93,17 @@ public:
             if (it->text.capacity() > std::string().capacity())
                 spare_.push_back(std::move(it->text));
     }
-    // `text` in a kept string where there is one.
+    // `text` in a kept string, one that holds it where there is one: a HUD text that changes
+    // (a count going from 9 to 10, a new pickup line) takes another frame's string, not new room.
     std::string take(std::string_view text) {
         std::string s;
-        if (!spare_.empty()) {
-            s = std::move(spare_.back());
-            spare_.pop_back();
+        if (text.size() > std::string().capacity() && !spare_.empty()) {
+            auto fits = std::find_if(spare_.rbegin(), spare_.rend(), [&](const std::string& k) {
+                return k.capacity() >= text.size();
+            });
+            auto it = fits != spare_.rend() ? std::prev(fits.base()) : spare_.end() - 1;
+            s = std::move(*it);
+            spare_.erase(it);
         }
         s.assign(text);
         return s;

@@ -231,6 +231,42 @@ TEST(RecordingAudio, CountsEveryPlayAndKeepsOnlyTheLatestDetails) {
     EXPECT_TRUE(audio.played().front().loop);
 }
 
+// Once the record is full, each play reuses the oldest slot: nothing of the play that held it
+// before (its place, its source) shows through, and the record still reads oldest first.
+TEST(RecordingAudio, AReusedSlotHoldsOnlyItsOwnPlay) {
+    RecordingAudio audio;
+    const auto shot = engine::clips::beep();
+    const std::size_t window = RecordingAudio::kPlayedWindow;
+    engine::VoiceSettings placed;
+    placed.placed = true;
+    placed.place = {90.0f, 12.0f, 0.5f};
+    for (std::size_t i = 0; i < window; ++i) {
+        audio.play(shot, placed, "a sentry far to the right of the listener");
+        audio.update(0.01);
+    }
+    for (std::size_t i = 0; i < window / 2; ++i) {
+        audio.play(shot, false, 1.0f, "player");
+        audio.update(0.01);
+    }
+    ASSERT_EQ(audio.played().size(), window);
+    const engine::PlayedSound& latest = audio.played().back();
+    EXPECT_EQ(latest.source, "player");
+    EXPECT_FALSE(latest.placed);
+    EXPECT_EQ(latest.place.angle, 0.0f);
+    EXPECT_EQ(latest.mixer.angle, 0);
+    EXPECT_EQ(latest.mixer.distance, 0);
+    EXPECT_EQ(audio.played().front().source, "a sentry far to the right of the listener");
+    EXPECT_EQ(audio.played()[window / 2].source, "player");
+    double last = -1.0;
+    std::size_t seen = 0;
+    for (const engine::PlayedSound& p : audio.played()) {
+        EXPECT_GT(p.time, last);
+        last = p.time;
+        ++seen;
+    }
+    EXPECT_EQ(seen, window);
+}
+
 // Whatever the machine has, opening the sound device prints one line of ours and nothing of the
 // audio libraries' own (without a sound card ALSA alone printed eight).
 TEST(SdlAudio, OpeningTheDevicePrintsOnlyOurOwnLine) {
