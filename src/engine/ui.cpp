@@ -127,16 +127,18 @@ void Text::draw(std::vector<ScreenDraw>& out, float scale) const {
         const Colour rim{outline.r, outline.g, outline.b, outline.a * d.colour.a};
         static constexpr glm::vec2 dirs[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
                                               {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
-        // Copied without its text, which each copy takes from the frame's kept strings.
-        std::string text_of_all = std::move(d.text);
+        // A text too long to sit inside its string is not copied eight times: each copy takes
+        // one of the frame's kept strings.
+        const bool kept = d.text.size() > std::string().capacity();
+        std::string text_of_all = kept ? std::move(d.text) : std::string();
         for (const glm::vec2 dir : dirs) {
             ScreenDraw& r = out.emplace_back(d);
-            r.text = world().draw_texts().take(text_of_all);
+            if (kept) r.text = world().draw_texts().take(text_of_all);
             r.rect.x += dir.x * w;
             r.rect.y += dir.y * w;
             r.colour = rim;
         }
-        d.text = std::move(text_of_all);
+        if (kept) d.text = std::move(text_of_all);
     }
     out.push_back(std::move(d));
 }

@@ -74,6 +74,7 @@ private:
 
     std::vector<Box> boxes_;
     std::vector<bool> enabled_;
+    std::vector<int> level_;  // the boxes on the level layer, in order: what walls and sight meet
 };
 
 }  // namespace kit

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include <glm/gtc/matrix_transform.hpp>
+
 namespace {
 
 using kit::Box;
@@ -116,6 +120,51 @@ TEST(CollisionTest, RayHitsTheNearestBoxOnItsLayers) {
     EXPECT_EQ(hit.box, far_box);
     // A box behind the origin is never hit.
     EXPECT_FALSE(w.raycast({0, 0, 0}, {0, 0, 1}, 100, hit));
+}
+
+// Among boxes of the level and characters mixed, a ray on the level alone still meets the
+// nearest level box, ties going to the one added first, and a box on both layers counts.
+TEST(CollisionTest, LevelRaysAmongCharacterBoxesTieToTheFirstAdded) {
+    CollisionWorld w;
+    w.add_box(box({-1, -1, -6}, {1, 1, -5}, kit::kCharacterLayer));
+    const int first = w.add_box(box({-1, -1, -11}, {1, 1, -10}));
+    w.add_box(box({-1, -1, -8}, {1, 1, -7}, kit::kCharacterLayer));
+    w.add_box(box({-2, -2, -11}, {2, 2, -10}));  // same face, added later
+    const int both =
+        w.add_box(box({5, -1, -1}, {6, 1, 1}, kit::kLevelLayer | kit::kCharacterLayer));
+    kit::RayHit hit;
+    ASSERT_TRUE(w.raycast({0, 0, 0}, {0, 0, -1}, 100, hit, kit::kLevelLayer));
+    EXPECT_EQ(hit.box, first);
+    EXPECT_NEAR(hit.distance, 10.0f, 1e-4f);
+    ASSERT_TRUE(w.raycast({0, 0, 0}, {1, 0, 0}, 100, hit, kit::kLevelLayer));
+    EXPECT_EQ(hit.box, both);
+    EXPECT_FALSE(w.line_of_sight({0, 0, 0}, {8, 0, 0}));
+    EXPECT_TRUE(w.line_of_sight({0, 0, 0}, {0, 0, -9}));  // characters do not hide
+}
+
+// The upright bounds of a turned, scaled and moved box are exactly (to the bit) those of its
+// eight corners carried through the matrix one by one.
+TEST(CollisionTest, WorldBoundsAreThoseOfTheEightCornersToTheBit) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-3.0f, 3.0f);
+    for (int n = 0; n < 500; ++n) {
+        glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(u(rng), u(rng), u(rng)) * 20.0f);
+        m = glm::rotate(m, u(rng), glm::normalize(glm::vec3(u(rng), u(rng), u(rng)) + 0.01f));
+        m = glm::scale(m, glm::vec3(u(rng), u(rng), u(rng)));
+        const glm::vec3 lo(u(rng), u(rng), u(rng));
+        const glm::vec3 hi = lo + glm::abs(glm::vec3(u(rng), u(rng), u(rng)));
+        glm::vec3 a(std::numeric_limits<float>::max()), b(-std::numeric_limits<float>::max());
+        for (int i = 0; i < 8; ++i) {
+            const glm::vec3 c =
+                glm::vec3(m * glm::vec4((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y,
+                                        (i & 4) ? hi.z : lo.z, 1.0f));
+            a = glm::min(a, c);
+            b = glm::max(b, c);
+        }
+        const Box got = kit::world_bounds(m, lo, hi);
+        ASSERT_EQ(got.min, a) << n;
+        ASSERT_EQ(got.max, b) << n;
+    }
 }
 
 TEST(CollisionTest, LineOfSightIsBlockedOnlyByTheLevel) {
