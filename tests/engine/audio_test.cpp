@@ -169,7 +169,8 @@ TEST(WorldSound, GainHalvesWithEachDoublingAndEndsAtItsReach) {
     EXPECT_FLOAT_EQ(engine::distance_gain(40.0f, 2.0f, 40.0f), 0.0f);
     EXPECT_FLOAT_EQ(engine::distance_gain(400.0f, 2.0f, 40.0f), 0.0f);
     float last = 2.0f;
-    for (float d = 0.0f; d < 40.0f; d += 0.25f) {  // never louder further away
+    for (int step = 0; step < 160; ++step) {  // never louder further away
+        const float d = 0.25f * float(step);
         const float g = engine::distance_gain(d, 2.0f, 40.0f);
         EXPECT_LE(g, last) << d;
         last = g;

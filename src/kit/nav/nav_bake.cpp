@@ -13,7 +13,7 @@ namespace kit {
 namespace {
 
 constexpr char kMagic[8] = {'Z', 'B', 'N', 'A', 'V', 'M', 'S', 'H'};
-constexpr std::size_t kHeader = sizeof(kMagic) + 4 * 4;
+constexpr std::size_t kHeader = sizeof(kMagic) + 4 * sizeof(std::uint32_t);
 
 std::uint32_t crc(std::uint32_t c, const void* p, std::size_t n) {
     return std::uint32_t(crc32(uLong(c), static_cast<const Bytef*>(p), uInt(n)));

@@ -280,7 +280,7 @@ bool NavMesh::find_path(glm::vec3 from, glm::vec3 to, std::vector<glm::vec3>& co
     if (dtStatusFailed(impl_->query->findStraightPath(&a.x, &b.x, impl_->path, n, impl_->corners,
                                                       nullptr, nullptr, &m, kMaxCorners)))
         return false;
-    for (int i = 0; i < m; ++i)
+    for (std::size_t i = 0; i < std::size_t(m); ++i)
         corners.push_back(
             {impl_->corners[i * 3], impl_->corners[i * 3 + 1], impl_->corners[i * 3 + 2]});
     return !corners.empty();
