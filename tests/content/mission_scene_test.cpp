@@ -183,6 +183,7 @@ TEST(MissionSceneTest, RefusedBakeSaysWhyOnceAndTheMeshIsBuilt) {
         const auto enemies = loc.t.scene().find_all_with_tag("Enemy");
         ASSERT_FALSE(enemies.empty());
         std::vector<glm::vec3> before;
+        before.reserve(enemies.size());
         for (auto* e : enemies)
             before.push_back(e->transform.position());
         loc.t.step(120);
