@@ -245,6 +245,151 @@ def covers(o, p):
             and cy - sy / 2 < p[1] + 1.9 and cy + sy / 2 > p[1] + 0.01)
 
 
+# --- props: the things of a place, placed after the spawn data so they never stand in its way
+
+
+def seg_dist(p, a, b):
+    ax, az = a
+    bx, bz = b
+    dx, dz = bx - ax, bz - az
+    L = dx * dx + dz * dz
+    t = 0 if L == 0 else max(0, min(1, ((p[0] - ax) * dx + (p[1] - az) * dz) / L))
+    return math.dist(p, (ax + t * dx, az + t * dz))
+
+
+class Props:
+    def __init__(self, lv):
+        self.lv = lv
+        self.rng = random.Random(f"{lv.scene}/props")
+        self.items = []
+        self.solid = []  # footprints (x, z, half x, half z) of the props that take room
+        # Nothing in the way of the ledge's climb: its approach stays clear ground.
+        a = ledge(lv)["approach"]
+        self.solid.append((a["position"][0], a["position"][2], a["size"][0] / 2, a["size"][2] / 2))
+        d = lv.data
+        self.points = [tuple(s["player_start"]["position"][::2]) for s in d["spawn_sets"]]
+        self.legs = []
+        for s in d["spawn_sets"]:
+            self.points += [tuple(b["position"][::2]) for b in s["boss_points"]]
+            for r in s["routes"]:
+                self.points += [(w[0], w[2]) for w in r]
+                self.legs += [((r[i][0], r[i][2]), (r[i + 1][0], r[i + 1][2]))
+                              for i in range(len(r) - 1)]
+        self.points += [tuple(q["position"][::2]) for q in d.get("pickups", {}).get("items", [])]
+
+    def free(self, x, z, hx, hz, keep=1.8, wall_ok=False):
+        r = math.hypot(hx, hz)
+        h = self.lv.half - (0.3 if wall_ok else 1.5)
+        if abs(x) + hx > h or abs(z) + hz > h:
+            return False
+        if any(math.dist((x, z), p) < r + keep + 0.7 for p in self.points):
+            return False
+        if any(seg_dist((x, z), a, b) < r + keep for a, b in self.legs):
+            return False
+        if any(abs(x - sx) < hx + shx + 0.4 and abs(z - sz) < hz + shz + 0.4
+               for sx, sz, shx, shz in self.solid):
+            return False
+        if wall_ok:  # by the outer wall: the boxes inside the walls count, not the walls
+            return not any(
+                not b["name"].startswith(("Wall", "Floor"))
+                and b["position"][1] + b["size"][1] / 2 > 0.05
+                and abs(x - b["position"][0]) < b["size"][0] / 2 + r + 0.3
+                and abs(z - b["position"][2]) < b["size"][2] / 2 + r + 0.3
+                for b in self.lv.boxes)
+        return not self.lv.blocked(x, z, r + 0.3)
+
+    def place(self, kind, x, z, hx, hz, **extra):
+        self.solid.append((x, z, hx, hz))
+        self.items.append({"kind": kind, "position": [round(x, 2), 0, round(z, 2)], **extra})
+
+    def scatter(self, kind, count, half, near=None, spread=6.0, **extra):
+        """`count` props on free ground, each near one of `near` when given."""
+        placed = tries = 0
+        while placed < count and tries < 4000:
+            tries += 1
+            if near:
+                cx, cz = self.rng.choice(near)
+                x = cx + self.rng.uniform(-spread, spread)
+                z = cz + self.rng.uniform(-spread, spread)
+            else:
+                h = self.lv.half - 3
+                x, z = self.rng.uniform(-h, h), self.rng.uniform(-h, h)
+            x, z = round(x, 1), round(z, 1)
+            if self.free(x, z, half, half):
+                self.place(kind, x, z, half, half, **extra)
+                placed += 1
+
+    def cluster(self, count, near, spread=5.0, barrel_share=0.5, crate_colour=None, barrel_colour=None):
+        """Crates and barrels in little heaps, now and then a crate on a crate."""
+        for _ in range(count):
+            if self.rng.random() < barrel_share:
+                extra = {"colour": barrel_colour} if barrel_colour else {}
+                self.scatter("barrel", 1, 0.34, near, spread, **extra)
+            else:
+                size = round(self.rng.uniform(0.9, 1.4), 2)
+                extra = {"size": size}
+                if crate_colour:
+                    extra["colour"] = crate_colour
+                before = len(self.items)
+                self.scatter("crate", 1, size / 2 + 0.02, near, spread, **extra)
+                if len(self.items) > before and self.rng.random() < 0.3:
+                    top = dict(self.items[-1])
+                    top["position"] = [top["position"][0], size, top["position"][2]]
+                    top["size"] = round(size * 0.8, 2)
+                    self.items.append(top)
+
+    def lamps(self, count, height=4.0, colour=None, near=None):
+        extra = {"height": height}
+        if colour:
+            extra["colour"] = colour
+        self.scatter("lamp", count, 0.5, near, 8.0, **extra)
+
+    def fences(self, count, length_range=(4, 8), height=1.1, colour=None):
+        """Runs of fence along the outer walls, too close to them for anybody to get behind."""
+        placed = tries = 0
+        edge = self.lv.half - 0.5  # half a metre in from the wall's face
+        while placed < count and tries < 4000:
+            tries += 1
+            length = round(self.rng.uniform(*length_range), 1)
+            along = round(self.rng.uniform(-edge + length / 2 + 2, edge - length / 2 - 2), 1)
+            side = self.rng.choice([-edge, edge])
+            along_x = self.rng.random() < 0.5
+            x, z = (along, side) if along_x else (side, along)
+            hx, hz = (length / 2, 0.1) if along_x else (0.1, length / 2)
+            steps = max(2, int(length / 0.5))
+            ok = all(self.free(x - hx + 2 * hx * t / steps, z - hz + 2 * hz * t / steps, 0.1, 0.1,
+                               wall_ok=True) for t in range(steps + 1))
+            if not ok:
+                continue
+            self.solid.append((x, z, hx, hz))
+            ex, ez = (hx, 0) if along_x else (0, hz)
+            item = {"kind": "fence", "position": [round(x - ex, 2), 0, round(z - ez, 2)],
+                    "to": [round(x + ex, 2), 0, round(z + ez, 2)], "height": height}
+            if colour:
+                item["colour"] = colour
+            self.items.append(item)
+            placed += 1
+
+    def decal(self, x, z, w, d, colour):
+        self.items.append({"kind": "decal", "position": [round(x, 2), 0, round(z, 2)],
+                           "size": [round(w, 2), round(d, 2)], "colour": colour})
+
+    def stains(self, count, size_range, colours):
+        """Marks on open ground; they take no room, so routes may cross them."""
+        for _ in range(count):
+            for _ in range(200):
+                h = self.lv.half - 3
+                x, z = round(self.rng.uniform(-h, h), 1), round(self.rng.uniform(-h, h), 1)
+                w = self.rng.uniform(*size_range)
+                d = self.rng.uniform(*size_range)
+                if not self.lv.blocked(x, z, max(w, d) / 2 + 0.2):
+                    self.decal(x, z, w, d, self.rng.choice(colours))
+                    break
+
+    def done(self):
+        self.lv.data["props"] = self.items
+
+
 def facing(frm, to):
     """Yaw in degrees (0 faces -z, positive turns right) that faces `frm` towards `to`."""
     dx, dz = to[0] - frm[0], to[1] - frm[1]
@@ -299,18 +444,20 @@ def scatter(lv, name, count, size_range, height_range, colour, texture, keep_cle
         placed += 1
 
 
-def common(lv, sky, light_colour, light_dir, ambient):
+def common(lv, sky, light_colour, light_dir, ambient, fog, bed, bed_volume):
     lv.data.update({
         "scene": lv.scene,
         "bounds": {"min": [-lv.half - 1, -2, -lv.half - 1], "max": [lv.half + 1, 40, lv.half + 1]},
         "sky": sky,
         "light": {"colour": light_colour, "direction": light_dir, "ambient": ambient},
+        "fog": {"start": fog[0], "end": fog[1]},
+        "ambience": {"bed": bed, "volume": bed_volume},
     })
 
 
 def industrial():
     lv = Level("My_Scene_Industrial", 45, 101)
-    common(lv, "#8ea3b5", "#f2efe6", [-0.5, -1, -0.35], 0.4)
+    common(lv, "#8ea3b5", "#f2efe6", [-0.5, -1, -0.35], 0.4, (25, 95), "machinery", 0.5)
     lv.floor("#7d8084", "concrete", 24)
     lv.perimeter(7, "#6d7278", "metal")
     starts = [(-36, 36), (36, -36), (36, 36), (-36, -36)]
@@ -340,6 +487,7 @@ def industrial():
     scatter(lv, "Crate", 14, (1.0, 1.6), (1.0, 1.6), "#9c7b4f", "planks", starts)
     lv.spawn_sets(starts)
     lv.pickups(starts)
+    dress_industrial(lv)
     lv.data.update(templates("#4f5a46", "#3d4650", "#5c5243"))
     lv.data["boss_arrival"] = {"colour": "#ff7a20", "radius": 2.2, "height": 7, "seconds": 2.5}
     lv.data["boss_warning"] = {"text": "WARNING! BOSS INCOMING", "colour": "#ff3b30",
@@ -353,7 +501,7 @@ def industrial():
 
 def dust():
     lv = Level("My_Scene_Dust", 44, 202)
-    common(lv, "#a8c4e0", "#fff1d6", [-0.3, -1, -0.5], 0.38)
+    common(lv, "#a8c4e0", "#fff1d6", [-0.3, -1, -0.5], 0.38, (35, 120), "village", 0.45)
     lv.floor("#c2a476", "sand", 20)
     lv.perimeter(6, "#c8b08a", "sandstone")
     starts = [(-34, 34), (34, -34), (-34, -34), (34, 34)]
@@ -372,6 +520,7 @@ def dust():
     scatter(lv, "Crate", 16, (1.1, 1.8), (1.1, 1.8), "#9a7a48", "planks", starts)
     lv.spawn_sets(starts)
     lv.pickups(starts)
+    dress_dust(lv)
     lv.data.update(templates("#8a7a55", "#6b5d47", "#4c4a3f"))
     lv.data["boss_arrival"] = {"colour": "#ffb030", "radius": 2.4, "height": 6, "seconds": 2.0}
     lv.data["boss_warning"] = {"text": "WARNING! BOSS INCOMING", "colour": "#ff4a20",
@@ -385,7 +534,7 @@ def dust():
 
 def desert():
     lv = Level("My_Scene_Desert", 48, 303)
-    common(lv, "#9cc8ec", "#fff6dc", [-0.2, -1, -0.2], 0.42)
+    common(lv, "#9cc8ec", "#fff6dc", [-0.2, -1, -0.2], 0.42, (35, 120), "wind", 0.5)
     lv.floor("#d9b97c", "sand", 26)
     lv.perimeter(5, "#b08d5a", "sandstone")
     starts = [(0, 40), (40, -38), (-40, -38), (0, -40)]
@@ -403,6 +552,7 @@ def desert():
     scatter(lv, "Barrel", 12, (0.8, 1.0), (1.0, 1.2), "#6d4c2c", "planks", starts)
     lv.spawn_sets(starts)
     lv.pickups(starts)
+    dress_desert(lv)
     lv.data.update(templates("#b89a70", "#a07d54", "#7a6a50"))
     lv.data["boss_arrival"] = {"colour": "#ffd040", "radius": 2.6, "height": 8, "seconds": 2.2}
     lv.data["boss_warning"] = {"text": "WARNING! BOSS INCOMING", "colour": "#ff6a00",
@@ -416,7 +566,7 @@ def desert():
 
 def city():
     lv = Level("My_Scene_City", 48, 404)
-    common(lv, "#8aa0c0", "#e8ecf4", [-0.6, -1, -0.2], 0.36)
+    common(lv, "#8aa0c0", "#e8ecf4", [-0.6, -1, -0.2], 0.36, (25, 100), "traffic", 0.45)
     lv.floor("#4a4e55", "asphalt", 30)
     lv.perimeter(10, "#6a6f78", "brick")
     starts = [(-13.5, 42), (13.5, -42), (42, 13.5), (-42, -13.5)]  # down the streets
@@ -446,6 +596,7 @@ def city():
     # A loading platform against a block's street side, on its pavement (off every route): the
     # city's ledge. Placed after the routes, so it changes none of them.
     lv.box("LoadingDock", 19.5, 0.15, 0, 2, 1.6, 4, "#5d6168", "concrete")
+    dress_city(lv)
     lv.data.update(templates("#3a3f48", "#55504a", "#2e3a2e"))
     lv.data["boss_arrival"] = {"colour": "#40a0ff", "radius": 2.2, "height": 9, "seconds": 2.0}
     lv.data["boss_warning"] = {"text": "WARNING! BOSS INCOMING", "colour": "#ff3050",
@@ -459,7 +610,7 @@ def city():
 
 def snow():
     lv = Level("My_Scene_Snow", 46, 505)
-    common(lv, "#c0d0e0", "#eef4ff", [-0.3, -1, 0.4], 0.5)
+    common(lv, "#c0d0e0", "#eef4ff", [-0.3, -1, 0.4], 0.5, (15, 75), "blizzard", 0.5)
     lv.floor("#e8eef2", "snow", 24)
     lv.perimeter(5, "#9aa6b0", "stone")
     starts = [(-38, 0), (38, 0), (0, -38), (0, 38)]
@@ -484,6 +635,7 @@ def snow():
     scatter(lv, "SnowBank", 8, (2.0, 4.0), (0.8, 1.4), "#f4f8fb", "snow", starts)
     lv.spawn_sets(starts)
     lv.pickups(starts)
+    dress_snow(lv)
     lv.data.update(templates("#e6eaee", "#9aa2ac", "#5a6470"))
     lv.data["boss_arrival"] = {"colour": "#80e0ff", "radius": 2.4, "height": 7, "seconds": 2.4}
     lv.data["boss_warning"] = {"text": "WARNING! BOSS INCOMING", "colour": "#ff2a2a",
@@ -497,7 +649,7 @@ def snow():
 
 def aztec():
     lv = Level("My_Scene_Aztec", 46, 606)
-    common(lv, "#90b8d8", "#fff0d0", [-0.4, -1, 0.3], 0.4)
+    common(lv, "#90b8d8", "#fff0d0", [-0.4, -1, 0.3], 0.4, (25, 95), "jungle", 0.45)
     lv.floor("#5f7a40", "grass", 24)
     lv.perimeter(6, "#7f7a62", "stone")
     starts = [(-38, 38), (38, 38), (38, -38), (-38, -38)]
@@ -519,6 +671,7 @@ def aztec():
     scatter(lv, "Bush", 12, (1.2, 2.2), (1.0, 1.8), "#3d6a2a", "leaves", starts)
     lv.spawn_sets(starts)
     lv.pickups(starts)
+    dress_aztec(lv)
     lv.data.update(templates("#4a6a34", "#6a5a3a", "#3a4a2a"))
     lv.data["boss_arrival"] = {"colour": "#40ff80", "radius": 2.5, "height": 8, "seconds": 2.6}
     lv.data["boss_warning"] = {"text": "WARNING! BOSS INCOMING", "colour": "#ff3b30",
@@ -528,6 +681,79 @@ def aztec():
                             "G1:1 G1:1 C2:1 C2:1 D2:1 D2:1 G1:2")
     lv.data["go_cue"] = go_cue("G5")
     return lv
+
+
+# --- what each place holds besides its buildings
+
+def dress_industrial(lv):
+    pr = Props(lv)
+    near = [(-20, -13), (20, 13), (30, -5), (-33, 12), (0, 1), (-26, -30), (26, 30)]
+    pr.cluster(22, near, 6, 0.55, barrel_colour="#2f5f8a")
+    pr.cluster(8, near, 6, 1.0, barrel_colour="#a83a22")
+    pr.lamps(9, 5.0, "#fff2c8")
+    pr.fences(5, (5, 9), 1.6, "#8a9096")
+    pr.stains(14, (1.2, 3.5), ["#4a4c4f", "#3e4043", "#55524a"])
+    for x in (-26, -13, 0, 13, 26):  # painted lines along the container rows
+        pr.decal(x, 1, 6.6, 0.15, "#d8b832")
+    pr.done()
+
+
+def dress_dust(lv):
+    pr = Props(lv)
+    near = [(-30, -6), (30, 8), (-28, 16), (28, -18), (0, 26), (0, -14)]
+    pr.cluster(18, near, 6, 0.35, crate_colour="#8a6a3e", barrel_colour="#5a6a3a")
+    pr.lamps(6, 3.5, "#ffd890")
+    pr.fences(4, (3, 6), 1.0, "#6e5534")
+    pr.stains(16, (1.5, 4.0), ["#b0915f", "#a98a58", "#cbb08a"])
+    pr.done()
+
+
+def dress_desert(lv):
+    pr = Props(lv)
+    near = [(-12, -6), (10, -12), (14, 10), (-14, 14), (0, 0)]
+    pr.cluster(14, near, 7, 0.6, crate_colour="#8d6a40", barrel_colour="#6d4c2c")
+    pr.lamps(4, 3.2, "#ffcf80", near)
+    pr.fences(6, (4, 9), 1.0, "#7a5a36")
+    pr.stains(18, (2.0, 5.0), ["#c9a86c", "#bf9c5e", "#e0c48e"])
+    pr.done()
+
+
+def dress_city(lv):
+    pr = Props(lv)
+    pr.lamps(14, 5.5, "#fff4d8")
+    near = [(bx + sx * 9, bz + sz * 9) for bx in (-27, 0, 27) for bz in (-27, 0, 27)
+            for sx in (-1, 1) for sz in (-1, 1) if (bx, bz) != (0, 0)]
+    pr.cluster(16, near, 2.5, 0.6, crate_colour="#6a5a44", barrel_colour="#3a4a3a")
+    pr.fences(4, (3, 6), 1.0, "#d05a20")
+    # Dashed white lines down the middle of the four streets.
+    for c in (-13.5, 13.5):
+        for k in range(-11, 12):
+            v = k * 4.0
+            if abs(abs(v) - 13.5) > 3:
+                pr.decal(c, v, 0.15, 1.8, "#d8d8d0")
+                pr.decal(v, c, 1.8, 0.15, "#d8d8d0")
+    pr.stains(10, (1.0, 2.5), ["#3a3d42", "#2f3236"])
+    pr.done()
+
+
+def dress_snow(lv):
+    pr = Props(lv)
+    near = [(-16, -14), (-20, 10), (8, 18), (24, 6), (0, 0)]
+    pr.cluster(14, near, 6, 0.45, crate_colour="#6e5a40", barrel_colour="#5a6a7a")
+    pr.lamps(6, 3.5, "#ffe2a0", near)
+    pr.fences(6, (4, 8), 1.1, "#5a4430")
+    pr.stains(14, (2.0, 5.0), ["#cfe0ec", "#d8dfe6", "#c4d6e4"])
+    pr.done()
+
+
+def dress_aztec(lv):
+    pr = Props(lv)
+    near = [(0, 10), (-28, -12), (28, -18), (-16, -28), (20, 28), (-20, 18), (20, 18)]
+    pr.cluster(12, near, 6, 0.25, crate_colour="#7a6038", barrel_colour="#6a4a2a")
+    pr.lamps(8, 2.4, "#ffb060", near)
+    pr.fences(4, (4, 7), 1.0, "#6a5030")
+    pr.stains(18, (1.5, 4.0), ["#4f6a34", "#56703a", "#8a8462"])
+    pr.done()
 
 
 def templates(base, second, third):
@@ -556,7 +782,7 @@ def dump(data):
     for i, k in enumerate(keys):
         v = data[k]
         end = "," if i + 1 < len(keys) else ""
-        if k == "boxes":
+        if k in ("boxes", "props"):
             lines.append(f'  "{k}": [')
             lines += [f"    {one(b)}{',' if j + 1 < len(v) else ''}" for j, b in enumerate(v)]
             lines.append(f"  ]{end}")
@@ -608,11 +834,13 @@ def main():
     differs = []
     for make in (industrial, dust, desert, city, snow, aztec):
         lv = make()
-        order = ["scene", "bounds", "sky", "light", "music", "go_cue", "boss_arrival",
-                 "boss_warning", "enemy_templates", "boss_templates", "pickups", "spawn_sets"]
+        order = ["scene", "bounds", "sky", "light", "fog", "ambience", "music", "go_cue",
+                 "boss_arrival", "boss_warning", "enemy_templates", "boss_templates", "pickups",
+                 "spawn_sets"]
         data = {k: lv.data[k] for k in order}
         data["ledges"] = [ledge(lv)]
         data["boxes"] = lv.boxes
+        data["props"] = lv.data["props"]
         text = dump(data)
         json.loads(text)  # what we write must read back
         path = OUT / f"{lv.scene}.json"
@@ -622,7 +850,8 @@ def main():
                 differs.append(path.name)
         else:
             path.write_text(text)
-            print(f"wrote {path.relative_to(ROOT)}: {len(lv.boxes)} boxes")
+            print(f"wrote {path.relative_to(ROOT)}: {len(lv.boxes)} boxes, "
+                  f"{len(lv.data['props'])} props")
     if differs:
         print("out of date: " + ", ".join(differs))
         return 1

@@ -243,6 +243,106 @@ LevelBox level_box(const Node& n) {
     return b;
 }
 
+// A prop: a thing of the place (crate, barrel, lamp, fence, decal) that the loader turns into
+// the boxes it is made of. Solid parts collide and block sight and shots like any box.
+class PropBuilder {
+public:
+    PropBuilder(std::vector<LevelBox>& out, std::size_t index) : out_(out), index_(index) {}
+
+    void read(const Node& n) {
+        const std::string kind = n.at("kind").string();
+        if (kind == "crate") {
+            n.object({"kind", "position", "size", "colour"});
+            const float s = n.has("size") ? n.at("size").number(0.3f, 3.0f) : 1.2f;
+            const engine::Colour c = colour(n, "#9c7b4f");
+            const glm::vec3 p = n.at("position").vec3();
+            part("Crate", p + glm::vec3(0, s / 2, 0), glm::vec3(s), c, "planks", true);
+            // Darker slats round the top and bottom edges: it reads as a crate, not a block.
+            for (int k = 0; k < 2; ++k)
+                part("Slat", p + glm::vec3(0, k ? s - 0.05f : 0.05f, 0),
+                     {s + 0.04f, 0.1f, s + 0.04f}, shade(c, 0.7f), "planks", false);
+        } else if (kind == "barrel") {
+            n.object({"kind", "position", "colour"});
+            const engine::Colour c = colour(n, "#8a3a24");
+            const glm::vec3 p = n.at("position").vec3();
+            part("Barrel", p + glm::vec3(0, 0.45f, 0), {0.62f, 0.9f, 0.62f}, c, "metal", true);
+            for (float y : {0.18f, 0.72f})
+                part("Rim", p + glm::vec3(0, y, 0), {0.68f, 0.05f, 0.68f}, shade(c, 0.6f), "metal",
+                     false);
+        } else if (kind == "lamp") {
+            n.object({"kind", "position", "height", "colour"});
+            const float h = n.has("height") ? n.at("height").number(2.0f, 8.0f) : 4.0f;
+            const engine::Colour c = colour(n, "#ffe7a8");
+            const glm::vec3 p = n.at("position").vec3();
+            const engine::Colour steel = engine::rgb(74, 78, 84);
+            part("LampBase", p + glm::vec3(0, 0.15f, 0), glm::vec3(0.3f), steel, "metal", true);
+            part("LampPole", p + glm::vec3(0, h / 2, 0), {0.14f, h, 0.14f}, steel, "metal", true);
+            part("LampArm", p + glm::vec3(0.4f, h - 0.04f, 0), {0.8f, 0.08f, 0.08f}, steel, "metal",
+                 false);
+            part("LampHead", p + glm::vec3(0.75f, h - 0.15f, 0), {0.45f, 0.14f, 0.3f}, c, "", false)
+                .glow = true;
+        } else if (kind == "fence") {
+            n.object({"kind", "position", "to", "height", "colour"});
+            const glm::vec3 a = n.at("position").vec3();
+            const Node to = n.at("to");
+            const glm::vec3 b = to.vec3();
+            const bool along_x = std::abs(a.z - b.z) < 1e-3f, along_z = std::abs(a.x - b.x) < 1e-3f;
+            const float length = glm::length(b - a);
+            if (along_x == along_z || length > 60.0f || std::abs(a.y - b.y) > 1e-3f)
+                to.fail("a fence runs straight along x or z, level, for up to 60 m");
+            const float h = n.has("height") ? n.at("height").number(0.5f, 3.0f) : 1.1f;
+            const engine::Colour c = colour(n, "#7a6a52");
+            const int posts = int(std::ceil(length / 2.5f)) + 1;
+            for (int k = 0; k < posts; ++k) {
+                const glm::vec3 q = a + (b - a) * (float(k) / float(posts - 1));
+                part("Post", q + glm::vec3(0, h / 2, 0), {0.12f, h, 0.12f}, shade(c, 0.8f),
+                     "planks", true);
+            }
+            const glm::vec3 mid = (a + b) * 0.5f;
+            const glm::vec3 rail =
+                along_x ? glm::vec3(length, 0.08f, 0.06f) : glm::vec3(0.06f, 0.08f, length);
+            for (float y : {0.4f, 0.9f})
+                part("Rail", mid + glm::vec3(0, h * y, 0), rail, c, "planks", true);
+        } else if (kind == "decal") {
+            // A mark lying on the ground: oil, paint, a crack. It takes no room.
+            n.object({"kind", "position", "size", "colour"});
+            const Node size = n.at("size");
+            if (!size.raw().is_array() || size.raw().size() != 2)
+                size.fail("must be [width, depth]");
+            const glm::vec2 wd{size[0].positive(50), size[1].positive(50)};
+            const glm::vec3 p = n.at("position").vec3();
+            part("Decal", p + glm::vec3(0, 0.012f, 0), {wd.x, 0.02f, wd.y}, colour(n, "#3a3a3a"),
+                 "", false);
+        } else {
+            n.at("kind").fail(
+                fmt::format("\"{}\" is not a prop (crate, barrel, lamp, fence, decal)", kind));
+        }
+    }
+
+private:
+    LevelBox& part(const char* what, glm::vec3 centre, glm::vec3 size, engine::Colour c,
+                   const char* texture, bool solid) {
+        LevelBox& b = out_.emplace_back();
+        b.name = fmt::format("Prop{}{}", index_, what);
+        b.position = centre;
+        b.size = size;
+        b.colour = c;
+        b.texture = texture;
+        b.solid = solid;
+        return b;
+    }
+    static engine::Colour colour(const Node& n, const char* fallback) {
+        if (n.has("colour")) return n.at("colour").colour();
+        return Node(json(fallback), n.path()).colour();
+    }
+    static engine::Colour shade(engine::Colour c, float f) {
+        return {c.r * f, c.g * f, c.b * f, c.a};
+    }
+
+    std::vector<LevelBox>& out_;
+    std::size_t index_;
+};
+
 // --- the whole file
 
 class LevelReader {
@@ -250,9 +350,9 @@ public:
     LevelReader(LevelData& level) : l_(level) {}
 
     void read(const Node& root, const std::string& scene) {
-        root.object({"scene", "bounds", "sky", "light", "music", "go_cue", "boss_arrival",
-                     "boss_warning", "enemy_templates", "boss_templates", "pickups", "spawn_sets",
-                     "boxes", "ledges"});
+        root.object({"scene", "bounds", "sky", "light", "fog", "ambience", "music", "go_cue",
+                     "boss_arrival", "boss_warning", "enemy_templates", "boss_templates", "pickups",
+                     "spawn_sets", "boxes", "ledges", "props"});
         const Node name = root.at("scene");
         l_.scene = name.string();
         if (l_.scene != scene)
@@ -273,6 +373,8 @@ public:
         if (d.y >= 0.0f || glm::length(d) < 1e-4f) dir.fail("must point down (y below 0)");
         l_.light.direction = glm::normalize(d);
         l_.light.ambient = light.at("ambient").number(0, 1);
+        if (root.has("fog")) fog(root.at("fog"));
+        if (root.has("ambience")) ambience(root.at("ambience"));
 
         l_.music = tune(root.at("music"));
         l_.go_cue = tune(root.at("go_cue"));
@@ -299,6 +401,7 @@ public:
             l_.boxes.push_back(level_box(boxes[i]));
             inside(boxes[i].at("position"), l_.boxes.back().position);
         }
+        if (root.has("props")) props(root.at("props"));
 
         const Node sets = root.at("spawn_sets");
         const std::size_t n = sets.array(4, "spawn sets");
@@ -332,6 +435,40 @@ private:
         p.position = standing_point(n.at("position"));
         p.yaw = n.at("yaw").number(-360, 360);
         return p;
+    }
+    void fog(const Node& n) {
+        n.object({"colour", "start", "end"});
+        l_.fog.colour = n.has("colour") ? n.at("colour").colour() : l_.sky;
+        l_.fog.start = n.at("start").number(0, 1000);
+        l_.fog.end = n.at("end").positive(2000, l_.fog.start);
+    }
+    void ambience(const Node& n) {
+        n.object({"bed", "volume"});
+        static constexpr std::pair<const char*, Ambience::Bed> kBeds[] = {
+            {"machinery", Ambience::Bed::machinery}, {"village", Ambience::Bed::village},
+            {"wind", Ambience::Bed::wind},           {"traffic", Ambience::Bed::traffic},
+            {"blizzard", Ambience::Bed::blizzard},   {"jungle", Ambience::Bed::jungle}};
+        const Node bed = n.at("bed");
+        const std::string name = bed.string();
+        const auto* it = std::find_if(std::begin(kBeds), std::end(kBeds),
+                                      [&](const auto& b) { return name == b.first; });
+        if (it == std::end(kBeds))
+            bed.fail(fmt::format(
+                "\"{}\" is not a sound bed (machinery, village, wind, traffic, blizzard, jungle)",
+                name));
+        l_.ambience.bed = it->second;
+        l_.ambience.volume = n.at("volume").number(0, 1);
+    }
+    void props(const Node& n) {
+        const std::size_t count = n.array(0);
+        const std::size_t first = l_.boxes.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const Node prop = n[i];
+            inside(prop.at("position"), prop.at("position").vec3());
+            if (prop.has("to")) inside(prop.at("to"), prop.at("to").vec3());
+            PropBuilder(l_.boxes, i).read(prop);
+        }
+        l_.prop_boxes = l_.boxes.size() - first;
     }
     void pickups(const Node& n) {
         n.object({"respawn_seconds", "items"});

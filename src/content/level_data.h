@@ -39,6 +39,7 @@ struct LevelBox {
     std::string texture;  // one of level_texture_names(), or empty for plain colour
     float uv_scale = 1.0f;
     bool solid = true;  // collides and blocks sight and shots
+    bool glow = false;  // gives light rather than taking it: a lamp's head, drawn unlit
 
     glm::vec3 min() const { return position - size * 0.5f; }
     glm::vec3 max() const { return position + size * 0.5f; }
@@ -121,6 +122,18 @@ struct Light {
     float ambient = 0.35f;
 };
 
+// Haze that swallows what is far: nothing before `start` metres, the fog's colour alone from `end`.
+struct Fog {
+    engine::Colour colour{1.0f};
+    float start = 0.0f, end = 0.0f;  // end 0: no fog
+};
+
+// The quiet loop under a location: what it is made of, and how loud.
+struct Ambience {
+    enum class Bed { machinery, village, wind, traffic, blizzard, jungle } bed = Bed::wind;
+    float volume = 0.0f;  // 0: silence
+};
+
 struct LevelData {
     std::string scene;
     std::string file;            // the name errors use
@@ -128,6 +141,8 @@ struct LevelData {
     glm::vec3 bounds_min{0.0f}, bounds_max{0.0f};
     engine::Colour sky{1.0f};
     Light light;
+    Fog fog;
+    Ambience ambience;
     Tune music;
     Tune go_cue;
     BossArrival boss_arrival;
@@ -137,8 +152,9 @@ struct LevelData {
     std::vector<PickupItem> pickups;                 // optional
     float pickup_respawn_seconds = 0.0f;  // a taken pickup lies there again after this; 0: never
     std::array<SpawnSet, 4> spawn_sets;
-    std::vector<LevelBox> boxes;
-    std::vector<Ledge> ledges;  // optional
+    std::vector<LevelBox> boxes;  // the file's boxes, then the boxes its props are made of
+    std::size_t prop_boxes = 0;   // how many of the last boxes come from props
+    std::vector<Ledge> ledges;    // optional
 
     // Highest solid top under (x, z) at or below `y` + a step, or nullopt over nothing.
     std::optional<float> ground_under(glm::vec3 p) const;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/ambience.h"
 #include "content/autoplay.h"
 #include "content/launch_options.h"
 #include "content/level_data.h"
@@ -453,6 +454,7 @@ void build_geometry(Scene& s, const LevelData& level) {
         mr.texture = b.texture.empty() ? kNoTexture : textures.find(b.texture);
         mr.uv_scale = b.uv_scale;
         mr.static_geometry = true;
+        mr.unlit = b.glow;
         if (b.solid) collision.add_solid(o);
     }
     // Enemies walk on a mesh made from the same boxes; the floor is a box, not a plane.
@@ -557,6 +559,14 @@ LevelSound build_sound(Scene& s, const LevelData& level) {
     out.music->volume = 0.6f;
     out.music->bus = engine::AudioBus::music;
     out.go_clip = render_tune(level.go_cue, "go");
+    // The place's own sound under everything, quiet and the same in both ears.
+    if (auto bed = render_ambience(level.ambience, "ambience_" + level.scene)) {
+        auto& ambience = s.create("Ambience").add<AudioSource>();
+        ambience.clip = std::move(bed);
+        ambience.loop = true;
+        ambience.volume = 0.5f;
+        ambience.play_on_awake = true;
+    }
     return out;
 }
 
@@ -586,6 +596,7 @@ GameObject& build_level_player(Scene& s, const LevelData& level) {
     s.light.colour = level.light.colour;
     s.light.direction = glm::normalize(level.light.direction);
     s.light.ambient = level.light.ambient;
+    s.fog = {level.fog.colour, level.fog.start, level.fog.end};
     return player;
 }
 

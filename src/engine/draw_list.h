@@ -128,11 +128,19 @@ struct DirectionalLight {
     float ambient = 0.35f;
 };
 
+// Haze by distance from the camera: none before `start` metres, `colour` alone from `end` on.
+// Worked out per vertex, so it costs the pixels nothing; `end` 0 is no fog.
+struct DistanceFog {
+    Colour colour{1.0f};
+    float start = 0.0f, end = 0.0f;
+};
+
 struct FrameDraw {
     glm::ivec2 screen_size{1280, 720};
     std::vector<CameraDraw> cameras;
     std::vector<MeshDraw> meshes;
     DirectionalLight light;
+    DistanceFog fog;
     std::vector<ScreenDraw> screen;  // UI, then on_gui drawing
     std::vector<ParticleDraw> particles;
 

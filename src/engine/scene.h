@@ -35,6 +35,7 @@ public:
 
     const std::string& name() const { return name_; }
     DirectionalLight light;  // the sun of this scene
+    DistanceFog fog;         // the haze its cameras see through; none by default
     World& world() const { return *world_; }
     Scheduler& scheduler() { return scheduler_; }
     // What this scene keeps for the components in it (the kit's hooks, its pickups); it ends

@@ -219,6 +219,7 @@ void World::build_draw() {
     draw_.clear();
     draw_.screen_size = screen_size();
     draw_.light = scene_ ? scene_->light : DirectionalLight{};
+    draw_.fog = scene_ ? scene_->fog : DistanceFog{};
     if (scene_) collect_draws(*scene_);
     collect_draws(*overlay_);
     small_stable_sort(draw_.cameras.begin(), draw_.cameras.end(),

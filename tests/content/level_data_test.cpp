@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -149,6 +150,44 @@ const Fault kFaults[] = {
          j["spawn_sets"][0]["routes"][0][0] = {1, 2};
      },
      "spawn_sets[0].routes[0][0]:", "three numbers"},
+    {"unknown prop",
+     [](json& j) {
+         j["props"][0] = {{"kind", "statue"}, {"position", {0, 0, 0}}};
+     },
+     "props[0].kind:", "\"statue\" is not a prop"},
+    {"fence across the grain",
+     [](json& j) {
+         j["props"][0] = {{"kind", "fence"}, {"position", {0, 0, 0}}, {"to", {3, 0, 4}}};
+     },
+     "props[0].to:", "straight along x or z"},
+    {"lamp with a size",
+     [](json& j) {
+         j["props"][0] = {{"kind", "lamp"}, {"position", {0, 0, 0}}, {"size", 2}};
+     },
+     "props[0].size:", "is not a known key"},
+    {"decal of one number",
+     [](json& j) {
+         j["props"][0] = {{"kind", "decal"}, {"position", {0, 0, 0}}, {"size", 2}};
+     },
+     "props[0].size:", "[width, depth]"},
+    {"crate outside the level",
+     [](json& j) {
+         j["props"][0] = {{"kind", "crate"}, {"position", {0, 0, 900}}};
+     },
+     "props[0].position:", "outside the level bounds"},
+    {"crate on the player start",
+     [](json& j) {
+         j["props"].push_back(
+             {{"kind", "crate"}, {"position", j["spawn_sets"][2]["player_start"]["position"]}});
+     },
+     "spawn_sets[2].player_start.position:", "inside a solid box"},
+    {"fog that ends before it starts",
+     [](json& j) {
+         j["fog"] = {{"start", 40}, {"end", 30}};
+     },
+     "fog.end:", "outside 40 to 2000"},
+    {"unknown sound bed", [](json& j) { j["ambience"]["bed"] = "rain"; },
+     "ambience.bed:", "\"rain\" is not a sound bed"},
 };
 
 class LevelFaultTest : public ::testing::TestWithParam<Fault> {};
@@ -173,6 +212,68 @@ INSTANTIATE_TEST_SUITE_P(Faults, LevelFaultTest, ::testing::ValuesIn(kFaults),
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return n;
                          });
+
+// Props become the boxes they are made of: what takes room is solid (so it collides, blocks sight
+// and counts for the navigation mesh), what only dresses the place is not, and a lamp's head glows.
+TEST(LevelDataTest, PropsBecomeBoxesThatTakeRoomWhereTheyStand) {
+    json j = json::parse(read_text(real_file("My_Scene_Dust")));
+    j["props"] = json::array({
+        {{"kind", "crate"}, {"position", {4, 0, 4}}, {"size", 1.0}},
+        {{"kind", "barrel"}, {"position", {8, 0, 4}}, {"colour", "#102030"}},
+        {{"kind", "lamp"}, {"position", {12, 0, 4}}, {"height", 5}},
+        {{"kind", "fence"}, {"position", {-10, 0, 8}}, {"to", {-4, 0, 8}}},
+        {{"kind", "decal"}, {"position", {0, 0, 12}}, {"size", {2, 3}}},
+    });
+    std::string error;
+    auto level = content::parse_level_data(j.dump(), "My_Scene_Dust", "d.json", error);
+    ASSERT_TRUE(level) << error;
+    ASSERT_GT(level->prop_boxes, 0u);
+    const auto first = level->boxes.end() - std::ptrdiff_t(level->prop_boxes);
+    auto solid_at = [&](glm::vec3 p) {
+        return std::any_of(first, level->boxes.end(), [&](const content::LevelBox& b) {
+            const glm::vec3 lo = b.min(), hi = b.max();
+            return b.solid && p.x > lo.x && p.x < hi.x && p.y > lo.y && p.y < hi.y && p.z > lo.z &&
+                   p.z < hi.z;
+        });
+    };
+    EXPECT_TRUE(solid_at({4, 0.9f, 4})) << "a 1 m crate stands on the ground";
+    EXPECT_FALSE(solid_at({4, 1.1f, 4}));
+    EXPECT_TRUE(solid_at({8, 0.5f, 4}));
+    EXPECT_TRUE(solid_at({12, 4.5f, 4})) << "the lamp's pole";
+    EXPECT_TRUE(solid_at({-7, 0.44f, 8})) << "the fence's lower rail";
+    EXPECT_FALSE(solid_at({0, 0.01f, 12})) << "a decal takes no room";
+    EXPECT_FALSE(level->body_clear({4, 0, 4}));
+    EXPECT_TRUE(level->body_clear({0, 0, 12}));
+    int glowing = 0, decals = 0;
+    for (auto b = first; b != level->boxes.end(); ++b) {
+        glowing += b->glow;
+        if (b->size.y < 0.05f) {
+            ++decals;
+            EXPECT_GT(b->min().y, 0.0f) << "above the ground it marks";
+        }
+        if (b->name == "Prop1Barrel") {
+            EXPECT_EQ(b->colour, engine::rgb(16, 32, 48));
+        }
+    }
+    EXPECT_EQ(glowing, 1);
+    EXPECT_EQ(decals, 1);
+}
+
+TEST(LevelDataTest, EveryLocationHasPropsFogAndASoundBedOfItsOwn) {
+    std::set<int> beds;
+    for (const char* scene : game::kLocations) {
+        SCOPED_TRACE(scene);
+        std::string error;
+        auto level = content::load_level_data(real_file(scene), scene, error);
+        ASSERT_TRUE(level) << error;
+        EXPECT_GE(level->prop_boxes, 40u);
+        EXPECT_GT(level->fog.end, level->fog.start);
+        EXPECT_EQ(level->fog.colour, level->sky) << "fog without a colour is the sky's";
+        EXPECT_GT(level->ambience.volume, 0.0f);
+        beds.insert(int(level->ambience.bed));
+    }
+    EXPECT_EQ(beds.size(), 6u);
+}
 
 TEST(LevelDataTest, BrokenTextAndHugeNumbersAreRefused) {
     const std::string text = read_text(real_file("My_Scene_Dust"));

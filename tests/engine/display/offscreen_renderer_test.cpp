@@ -422,6 +422,9 @@ TEST_F(OffscreenRenderer, MergedLevelGeometryDrawsTheSamePixels) {
         }
     const engine::TextureId checks = textures_.put("checks", 8, 8, px);
 
+    // Merged and baked, the foot of a box is shaded: compared unbaked, merging alone changes
+    // nothing a player sees.
+    renderer_->set_bake_light(false);
     const Shot single = draw(little_level(checks, false));
     const int single_calls = renderer_->stats().draw_calls;
     const Shot merged = draw(little_level(checks, true));
@@ -736,3 +739,37 @@ TEST_F(OffscreenRenderer, ParticlesFaceTheCameraInItsLayersBehindWhatIsNearer) {
     renderer_->draw(f, textures_);
     EXPECT_FALSE(renderer_->unchanged());
 }
+
+namespace {
+
+// Fog by distance: what is far turns to the fog's colour, what is near keeps its own, and the
+// screen's own layer is never fogged.
+TEST_F(OffscreenRenderer, FogSwallowsWhatIsFarAndSparesTheNearAndTheScreen) {
+    FrameDraw f;
+    f.screen_size = {kW, kH};
+    f.cameras.push_back(camera({0, 0, 0}, {0, 0, -1}));
+    auto unlit_box = [&](glm::vec3 at, glm::vec3 size, Colour c) {
+        MeshDraw m;
+        m.model = glm::scale(glm::translate(glm::mat4(1.0f), at), size);
+        m.colour = c;
+        m.unlit = true;
+        f.meshes.push_back(m);
+    };
+    unlit_box({-6, 0, -60}, {20, 20, 1}, {0, 0, 1, 1});          // far, left of the middle
+    unlit_box({0.6f, 0, -3}, {0.5f, 0.5f, 0.5f}, {0, 1, 0, 1});  // near, right of it
+    ScreenDraw quad;
+    quad.rect = {0, 0, 20, 20};
+    quad.colour = {1, 1, 1, 1};
+    f.screen.push_back(quad);
+    f.fog = {{1, 0, 0, 1}, 10.0f, 50.0f};
+    const Shot shot = draw(f);
+    const int far_x = kW / 2 - kW / 10, near_x = kW / 2 + kW / 10, mid_y = kH / 2;
+    EXPECT_TRUE(near_colour(shot.at(far_x, mid_y), {255, 0, 0}, 6)) << "past its end: fog alone";
+    EXPECT_TRUE(near_colour(shot.at(near_x, mid_y), {0, 255, 0}, 6)) << "before its start";
+    EXPECT_TRUE(near_colour(shot.at(5, 5), {255, 255, 255})) << "the HUD";
+
+    f.fog.end = 0.0f;  // no fog
+    EXPECT_TRUE(near_colour(draw(f).at(far_x, mid_y), {0, 0, 255}, 6));
+}
+
+}  // namespace

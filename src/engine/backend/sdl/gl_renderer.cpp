@@ -13,6 +13,7 @@
 
 #include "engine/backend/sdl/gl_functions.h"
 #include "engine/backend/sdl/meshes.h"
+#include "engine/backend/sdl/static_light.h"
 #include "engine/backend/sdl/text_raster.h"
 #include "engine/log.h"
 #include "engine/small_sort.h"
@@ -42,8 +43,10 @@ layout(location = 3) in vec4 a_colour;
 layout(location = 4) in float a_lit;
 uniform vec4 u_draw[8];
 uniform vec4 u_light[2];  // to the light (w: ambient), light colour
+uniform vec4 u_fog[2];    // fog colour; x: where it starts, y: 1 / its depth (0: no fog)
 out vec2 v_uv;
 out vec4 v_colour;
+out vec4 v_fog;           // the fog's share of the pixel, added after the texture
 void main() {
     gl_Position = mat4(u_draw[0], u_draw[1], u_draw[2], u_draw[3]) * vec4(a_position, 1.0);
     vec3 n = normalize(mat3(u_draw[4].xyz, u_draw[5].xyz, u_draw[6].xyz) * a_normal);
@@ -52,6 +55,9 @@ void main() {
     vec4 c = u_draw[7] * a_colour;
     v_colour = vec4(c.rgb * mix(vec3(1.0), light, u_draw[4].w * a_lit), c.a);
     v_uv = a_uv * u_draw[5].w;
+    float fog = clamp((gl_Position.w - u_fog[1].x) * u_fog[1].y, 0.0, 1.0);
+    v_colour.rgb *= 1.0 - fog;
+    v_fog = vec4(u_fog[0].rgb * fog, 0.0);
 }
 )";
 
@@ -62,7 +68,9 @@ layout(location = 2) in vec4 a_colour;
 uniform vec2 u_screen_size;
 out vec2 v_uv;
 out vec4 v_colour;
+out vec4 v_fog;
 void main() {
+    v_fog = vec4(0.0);  // no haze on the screen's own layer
     // Window pixels, top-left origin, to clip space.
     vec2 ndc = vec2(a_position.x / u_screen_size.x * 2.0 - 1.0,
                     1.0 - a_position.y / u_screen_size.y * 2.0);
@@ -79,10 +87,11 @@ constexpr const char* kTexturedFragment = R"(
 precision mediump float;
 in vec2 v_uv;
 in vec4 v_colour;
+in vec4 v_fog;
 uniform sampler2D u_texture;
 out vec4 o_colour;
 void main() {
-    o_colour = v_colour * texture(u_texture, v_uv);
+    o_colour = v_colour * texture(u_texture, v_uv) + v_fog;
 }
 )";
 
@@ -90,9 +99,10 @@ constexpr const char* kPlainFragment = R"(
 precision mediump float;
 in vec2 v_uv;
 in vec4 v_colour;
+in vec4 v_fog;
 out vec4 o_colour;
 void main() {
-    o_colour = v_colour;
+    o_colour = v_colour + v_fog;
 }
 )";
 
@@ -160,15 +170,6 @@ struct TextEntry {
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ebo = 0;
     GLsizei index_count = 0;
-};
-
-// A vertex of merged level geometry: already in the world, with its draw's look baked in.
-struct StaticVertex {
-    glm::vec3 position;
-    glm::vec3 normal;
-    glm::vec2 uv;  // scaled by the draw's uv_scale
-    glm::vec4 colour;
-    float lit;
 };
 
 // Level geometry of one texture and layer in one cell of the ground: drawn in one call, culled
@@ -306,7 +307,7 @@ struct GlRenderer::Impl {
     // Each in two kinds: [0] textured, [1] plain colour.
     struct MeshProgram {
         GLuint id = 0;
-        GLint draw = -1, light = -1;
+        GLint draw = -1, light = -1, fog = -1;
     } mesh_programs[2];
     struct ScreenProgram {
         GLuint id = 0;
@@ -332,6 +333,7 @@ struct GlRenderer::Impl {
     std::vector<StaticBatch> static_batches;
     GLuint static_vao = 0, static_vbo = 0, static_ebo = 0;
     bool static_built = false;
+    bool bake_light = true;
 
     // The last frame drawn, for leaving out the next one when it is the same.
     bool skip_unchanged = false;
@@ -591,6 +593,7 @@ struct GlRenderer::Impl {
         MeshData units[4];
         for (int k = 0; k < 4; ++k)
             units[k] = make_unit_mesh(MeshKind(k));
+        const StaticLight light(static_source, bake_light);
         std::vector<StaticVertex> vertices;
         std::vector<std::uint32_t> indices;
         static_batches.clear();
@@ -608,20 +611,12 @@ struct GlRenderer::Impl {
                 static_batches.push_back(b);
             }
             StaticBatch& b = static_batches.back();
-            const MeshDraw& m = static_source[p.source];
-            const MeshData& unit = units[int(m.mesh)];
-            const glm::mat3 normal_matrix = glm::inverseTranspose(glm::mat3(m.model));
-            const auto base = std::uint32_t(vertices.size());
-            for (const MeshVertex& v : unit.vertices) {
-                const glm::vec3 world = glm::vec3(m.model * glm::vec4(v.position, 1.0f));
-                const glm::vec3 n = normal_matrix * v.normal;
-                vertices.push_back({world, glm::length(n) > 0.0f ? glm::normalize(n) : n,
-                                    v.uv * m.uv_scale, glm::vec4(m.colour), m.unlit ? 0.0f : 1.0f});
-                b.low = glm::min(b.low, world);
-                b.high = glm::max(b.high, world);
+            const std::size_t first = vertices.size();
+            light.append(p.source, units[int(static_source[p.source].mesh)], vertices, indices);
+            for (std::size_t v = first; v < vertices.size(); ++v) {
+                b.low = glm::min(b.low, vertices[v].position);
+                b.high = glm::max(b.high, vertices[v].position);
             }
-            for (std::uint16_t index : unit.indices)
-                indices.push_back(base + index);
             b.index_count = GLsizei(indices.size() - b.first_index);
         }
         gl.BindVertexArray(static_vao);
@@ -655,6 +650,7 @@ struct GlRenderer::Impl {
             if (!linked) break;
             mesh.draw = gl.GetUniformLocation(mesh.id, "u_draw");
             mesh.light = gl.GetUniformLocation(mesh.id, "u_light");
+            mesh.fog = gl.GetUniformLocation(mesh.id, "u_fog");
             screen.screen_size = gl.GetUniformLocation(screen.id, "u_screen_size");
             if (kind == 0) {
                 gl.UseProgram(mesh.id);
@@ -710,6 +706,18 @@ struct GlRenderer::Impl {
             return false;
         }
         return true;
+    }
+
+    // The scene's haze for both mesh programs; a fog that ends where it starts is none.
+    void upload_fog(const DistanceFog& fog) {
+        const float depth = fog.end - fog.start;
+        const glm::vec4 values[2] = {
+            glm::vec4(fog.colour.r, fog.colour.g, fog.colour.b, 0.0f),
+            glm::vec4(fog.start, depth > 0.0f ? 1.0f / depth : 0.0f, 0.0f, 0.0f)};
+        for (const MeshProgram& p : mesh_programs) {
+            gl.UseProgram(p.id);
+            gl.Uniform4fv(p.fog, 2, glm::value_ptr(values[0]));
+        }
     }
 
     GLuint texture_for(TextureId id, const Textures& all) {
@@ -862,6 +870,7 @@ struct GlRenderer::Impl {
             gl.UseProgram(p.id);
             gl.Uniform4fv(p.light, 2, glm::value_ptr(light[0]));
         }
+        upload_fog(frame.fog);
         const MeshProgram* program = &mesh_programs[1];
         gl.ActiveTexture(GL_TEXTURE0);
         gl.BindSampler(0, repeat_sampler);
@@ -1145,6 +1154,7 @@ bool same_list(const std::vector<T>& a, const std::vector<T>& b, Same same) {
 bool same_frame(const FrameDraw& a, const FrameDraw& b) {
     return a.screen_size == b.screen_size && a.light.direction == b.light.direction &&
            a.light.colour == b.light.colour && a.light.ambient == b.light.ambient &&
+           a.fog.colour == b.fog.colour && a.fog.start == b.fog.start && a.fog.end == b.fog.end &&
            same_list(a.cameras, b.cameras, same_camera) &&
            same_list(a.meshes, b.meshes, same_mesh) && same_list(a.screen, b.screen, same_screen) &&
            same_list(a.particles, b.particles, same_particle);
@@ -1159,6 +1169,11 @@ std::uint64_t texture_versions(const Textures& all) {
 }
 
 }  // namespace
+
+void GlRenderer::set_bake_light(bool on) {
+    if (impl_->bake_light != on) impl_->static_built = false;  // merged again on the next frame
+    impl_->bake_light = on;
+}
 
 void GlRenderer::set_skip_unchanged(bool on) {
     impl_->skip_unchanged = on;

@@ -69,6 +69,10 @@ public:
     bool unchanged() const;
     void redraw_next();  // the window lost its picture (uncovered, restored)
 
+    // Level geometry gets its crowding shade and lamp light baked in when it is merged (on by
+    // default); off, merged geometry draws as its draws would one by one.
+    void set_bake_light(bool on);
+
 private:
     struct Impl;
     GlRenderer(std::unique_ptr<GlSurface> surface, std::unique_ptr<Impl> impl);
