@@ -15,6 +15,7 @@
 #include "kit/player_hud.h"
 #include "kit/player_input.h"
 #include "kit/readouts.h"
+#include "kit/sounds.h"
 #include "kit/touch_controls.h"
 #include "kit/view_model.h"
 #include "kit/weapon_readout.h"
@@ -58,6 +59,10 @@ engine::GameObject& build_player(engine::Scene& s, glm::vec3 position,
         player.add<WeaponReadout>();
         PlayerHud& hud = build_player_hud(s, player, options.hud_sort_order);
         health_readout.text = hud.health_text;
+        // The beat of the low-health rim is heard too, from the player's own body.
+        hud.on_heartbeat = [voice = player.get<engine::AudioSource>()] {
+            if (voice) voice->play_one_shot(sounds::heartbeat(), 0.9f);
+        };
         ammo_readout.text = hud.ammo_text;
     }
     if (options.touch_controls) {

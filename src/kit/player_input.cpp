@@ -84,6 +84,7 @@ void PlayerInput::gather() {
         c.reload = pressed(touch->reload);
         c.pick = pressed(touch->pick);
         c.switch_weapon = pressed(touch->switch_weapon);
+        c.switch_back = touch->switch_weapon && touch->switch_weapon->take_back_press();
         c.zoom = pressed(touch->zoom);
         c.grenade = pressed(touch->grenade);
         crouch_press = pressed(touch->cronch);

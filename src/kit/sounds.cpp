@@ -376,6 +376,24 @@ const Clip& hurt() {
     return c;
 }
 
+const Clip& heartbeat() {
+    // Lub-dub: two soft, deep thumps a sixth of a second apart, the second the weaker and lower,
+    // felt more than heard.
+    static const Clip c = [] {
+        Filter body(Kind::low_pass, 120.0f);
+        Noise noise(137);
+        return render("heartbeat", 0.45f, 0.8f, [=](float t) mutable {
+            auto thump = [](float u, float hz) {
+                return u < 0.0f ? 0.0f
+                                : std::sin(kTwoPi * hz * u) * decay(u, 0.045f) * rise(u, 0.006f);
+            };
+            return thump(t, 55.0f) + 0.7f * thump(t - 0.17f, 46.0f) +
+                   0.3f * body(noise.next()) * decay(t, 0.03f);
+        });
+    }();
+    return c;
+}
+
 const Clip& footstep(int step) {
     // A boot on hard ground: a low thud and the grit under it; the two feet differ a little.
     static const auto make = [](std::uint32_t seed, float thud_hz, float grit_hz) {
@@ -419,6 +437,7 @@ void warm() {
     hit();
     kill();
     hurt();
+    heartbeat();
     footstep(0);
     bark(0);
 }

@@ -33,6 +33,7 @@ const Clip& empty_click();        // "dry_fire"
 const Clip& hit();                // "hit": the player's shot hurt an enemy
 const Clip& kill();               // "kill": and that enemy died of it
 const Clip& hurt();               // "hurt": the player was hit
+const Clip& heartbeat();          // "heartbeat": one lub-dub of a player close to death
 const Clip& footstep(int step);   // "footstep", left and right feet by the step's parity
 const Clip& bark(int voice);      // "bark": one of three voices
 

@@ -115,20 +115,46 @@ bool ControlButton::take_press() {
     return true;
 }
 
+bool ControlButton::take_back_press() {
+    if (back_presses_ == 0) return false;
+    back_presses_ = 0;
+    return true;
+}
+
 void ControlButton::on_pointer_down(const PointerEvent& ev) {
     if (!accepts(ev)) return;
     ++fingers_;
-    ++presses_;
+    if (swipe_dp <= 0.0f || swipe_finger_ != kNoFinger) {
+        ++presses_;
+        return;
+    }
+    // Which way it goes is known only once it slides or lifts.
+    swipe_finger_ = ev.touch_id;
+    swipe_from_ = ev.position;
+    swiped_ = false;
+}
+
+void ControlButton::on_drag(const PointerEvent& ev) {
+    if (ev.touch_id != swipe_finger_ || swiped_) return;
+    const float dx = ev.position.x - swipe_from_.x;
+    if (std::abs(dx) < world().dp_to_canvas(swipe_dp)) return;
+    swiped_ = true;
+    ++(dx > 0.0f ? presses_ : back_presses_);
 }
 
 void ControlButton::on_pointer_up(const PointerEvent& ev) {
     if (!accepts(ev)) return;
     if (fingers_ > 0) --fingers_;
+    if (ev.touch_id != swipe_finger_) return;
+    if (!swiped_) ++presses_;  // a tap
+    swipe_finger_ = kNoFinger;
 }
 
 void ControlButton::on_disable() {
     fingers_ = 0;
     presses_ = 0;
+    back_presses_ = 0;
+    swipe_finger_ = kNoFinger;
 }
 
 void ControlButton::update() {
@@ -327,6 +353,8 @@ engine::GameObject& build_touch_controls(engine::Scene& s, int sort_order) {
         b.face = &face;
         b.colour = d.colour;
         tc.*d.field = &b;
+        // Weapons go both ways on a phone too: swipe right for the next, left for the one before.
+        if (d.field == &TouchControls::switch_weapon) b.swipe_dp = 24.0f;
         placed(&b, d.anchor, d.pos, d.size);
         engine::GameObject& label = s.create(std::string(d.name) + "Label", &o);
         engine::Text& t = label.add<engine::Text>();

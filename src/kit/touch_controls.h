@@ -84,10 +84,16 @@ public:
     engine::Colour colour{1.0f};
     bool lit = false;  // shows a toggle that is on (crouch, run)
 
+    // Above 0: a finger that slides this many dp sideways is a swipe, right a press and left a
+    // press back; one that lifts without sliding so far is a press, counted as it lifts.
+    float swipe_dp = 0.0f;
+
     bool held() const { return fingers_ > 0; }
-    bool take_press();  // a finger landed since the last take
+    bool take_press();       // a finger landed (or, with swipe_dp, tapped or swiped right)
+    bool take_back_press();  // a finger swiped left since the last take
 
     void on_pointer_down(const engine::PointerEvent& ev) override;
+    void on_drag(const engine::PointerEvent& ev) override;
     void on_pointer_up(const engine::PointerEvent& ev) override;
     void on_disable() override;
     void update() override;
@@ -95,6 +101,10 @@ public:
 private:
     int fingers_ = 0;
     int presses_ = 0;
+    int back_presses_ = 0;
+    int swipe_finger_ = kNoFinger;  // the finger that may still swipe
+    glm::vec2 swipe_from_{0.0f};    // canvas units where it landed
+    bool swiped_ = false;
 };
 
 struct ControlSettings {

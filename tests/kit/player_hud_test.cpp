@@ -116,6 +116,18 @@ TEST_F(HudTest, LowHealthBeatsFasterAsHealthFallsAndCallsTheHeartbeatHook) {
     EXPECT_FALSE(hud->low_health->visible);
 }
 
+TEST_F(HudTest, ThePlayerHearsTheHeartbeatOnlyWhileLowOnHealth) {
+    p.t.step_seconds(2);
+    EXPECT_EQ(p.t.sounds().count("heartbeat"), 0);
+    health->hit_points = 20;
+    p.t.step_seconds(3.05);
+    const int low = p.t.sounds().count("heartbeat");
+    EXPECT_GE(low, 2);
+    health->hit_points = 90;
+    p.t.step_seconds(3);
+    EXPECT_EQ(p.t.sounds().count("heartbeat"), low);
+}
+
 TEST_F(HudTest, APickupInReachIsPromptedAndTakingItSaysWhatItGave) {
     PlayerScene q;
     kit::Pickup* ammo = nullptr;

@@ -147,7 +147,8 @@ TEST_F(TouchTest, ButtonsActWhenPressedAndCrouchToggles) {
         p.t.step(2);
         return on_press;
     };
-    EXPECT_TRUE(tap("switch", 1).switch_weapon);
+    // Switch waits for the finger to lift, since a swipe on it goes the other way.
+    tap("switch", 1);
     EXPECT_EQ(p.weapons->current(), kit::kFirstStoreWeaponPosition);
     EXPECT_TRUE(tap("zoom", 2).zoom);
     EXPECT_TRUE(p.weapons->zoomed());
@@ -158,6 +159,48 @@ TEST_F(TouchTest, ButtonsActWhenPressedAndCrouchToggles) {
     EXPECT_FALSE(p.seen.back().crouch);
     EXPECT_TRUE(tap("reload", 5).reload);
     EXPECT_TRUE(tap("jump", 6).jump);
+}
+
+// On the switch button a tap and a swipe right take the next weapon, a swipe left the one before;
+// a finger that wobbles less than the swipe takes the next, once.
+TEST_F(TouchTest, SwitchTapsAndSwipesGoBothWaysThroughTheWeapons) {
+    p.weapons->weapons[kit::kFirstStoreWeaponPosition].carried = true;
+    std::vector<int> in_hand;  // after each case
+    const float swipe = p.t.world.dp_to_canvas(40.0f), wobble = p.t.world.dp_to_canvas(10.0f);
+    struct Case {
+        const char* name;
+        float dx;  // canvas units the finger slides before it lifts
+        bool forward;
+    };
+    const Case cases[] = {{"tap", 0.0f, true},
+                          {"wobble", wobble, true},
+                          {"swipe right", swipe, true},
+                          {"swipe left", -swipe, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p.seen.clear();
+        const glm::vec2 at = p.centre_of("switch");
+        const glm::vec2 to =
+            p.t.world.canvas_to_screen(p.t.world.screen_to_canvas(at) + glm::vec2(c.dx, 0.0f));
+        p.touch_down(7, at);
+        p.t.step();
+        for (int i = 1; i <= 4; ++i) {
+            p.touch_move(7, glm::mix(at, to, i / 4.0f));
+            p.t.step();
+        }
+        p.touch_up(7, to);
+        p.t.step(2);
+        int next = 0, back = 0;
+        for (const auto& s : p.seen) {
+            next += s.switch_weapon;
+            back += s.switch_back;
+        }
+        EXPECT_EQ(next, c.forward ? 1 : 0);
+        EXPECT_EQ(back, c.forward ? 0 : 1);
+        in_hand.push_back(p.weapons->current());
+    }
+    EXPECT_NE(in_hand[2], in_hand[1]) << "the swipe right took another";
+    EXPECT_EQ(in_hand[3], in_hand[1]) << "the swipe left took it back";
 }
 
 TEST(TouchLayoutTest, EveryControlIsAtLeast48DpAndNoButtonsOverlapOnPhoneScreens) {
