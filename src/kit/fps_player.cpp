@@ -9,6 +9,7 @@
 #include "engine/triggers.h"
 #include "kit/aim_assist.h"
 #include "kit/fps_controller.h"
+#include "kit/impact_effects.h"
 #include "kit/level_collision.h"
 #include "kit/pickup.h"
 #include "kit/player_health.h"
@@ -55,6 +56,7 @@ engine::GameObject& build_player(engine::Scene& s, glm::vec3 position,
     engine::GameObject& weapon_view = s.create("WeaponView", &eye);
     weapon_view.add<ViewModel>();
 
+    ImpactEffects::ensure(s);  // what the player's hits look like
     if (options.hud) {
         player.add<WeaponReadout>();
         PlayerHud& hud = build_player_hud(s, player, options.hud_sort_order);

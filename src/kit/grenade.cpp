@@ -10,6 +10,7 @@
 #include "engine/world.h"
 #include "kit/collision.h"
 #include "kit/damage.h"
+#include "kit/impact_effects.h"
 #include "kit/sounds.h"
 
 namespace kit {
@@ -88,6 +89,8 @@ void Grenade::explode() {
     if (killed > 0 && blast.from_player && blast.attacker)
         if (auto* ears = blast.attacker->get<engine::AudioSource>())
             ears->play_one_shot(sounds::kill());
+    if (ImpactEffects* fx = ImpactEffects::find(scene()))
+        fx->grenade_burst(blast.centre, blast.radius);
     // The flash: the grenade swells into a short-lived fireball.
     if (auto* r = game_object().get<engine::MeshRenderer>()) {
         r->colour = engine::rgb(255, 170, 60);

@@ -12,6 +12,7 @@
 #include "kit/damage.h"
 #include "kit/fps_controller.h"
 #include "kit/grenade.h"
+#include "kit/impact_effects.h"
 #include "kit/level_collision.h"
 #include "kit/player_input.h"
 #include "kit/readouts.h"
@@ -318,6 +319,12 @@ void WeaponList::shoot(double now) {
         }
     } else {
         hit = RayHit{};
+    }
+    if (ImpactEffects* fx = ImpactEffects::find(scene()); fx && hit.box >= 0) {
+        if (hit.owner)
+            fx->body_hit(hit.point, dir, collision->boxes()[hit.box].part == BodyPart::head);
+        else
+            fx->level_hit(hit.point, hit.normal);
     }
     if (on_shot) on_shot(hit, target);
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "content/ambience.h"
 #include "content/launch_options.h"
 #include "content/level_data.h"
 #include "content/mission_scene.h"
@@ -323,7 +324,41 @@ TEST(MissionSceneTest, MusicWhenSwitchedOnAndGoCueAlways) {
         t.step_seconds(1.1);
         EXPECT_EQ(t.sounds().count("music_My_Scene_Desert"), music);
         EXPECT_EQ(t.sounds().count("go"), 1);
+        // The place's sound bed, whatever the music: once, looping, quieter than the music.
+        ASSERT_EQ(t.sounds().count("ambience_My_Scene_Desert"), 1);
+        for (const auto& played : t.sounds().played())
+            if (played.clip == "ambience_My_Scene_Desert") {
+                EXPECT_TRUE(played.loop);
+                EXPECT_FALSE(played.placed);
+                EXPECT_LT(played.volume, 0.6f);
+            }
     }
+}
+
+// Each bed is its own sound and joins its own start: the last samples run on into the first.
+TEST(MissionSceneTest, SoundBedsDifferAndLoopWithoutASeam) {
+    using Bed = content::Ambience::Bed;
+    std::vector<std::vector<std::int16_t>> beds;
+    for (Bed b :
+         {Bed::machinery, Bed::village, Bed::wind, Bed::traffic, Bed::blizzard, Bed::jungle}) {
+        SCOPED_TRACE(int(b));
+        const auto clip = content::render_ambience({b, 0.5f}, "bed");
+        ASSERT_NE(clip, nullptr);
+        EXPECT_NEAR(clip->seconds(), content::kAmbienceSeconds, 0.01f);
+        int loudest = 0, worst_step = 0, seam = 0;
+        for (std::size_t i = 0; i < clip->samples.size(); ++i) {
+            const int v = clip->samples[i];
+            loudest = std::max(loudest, std::abs(v));
+            if (i > 0) worst_step = std::max(worst_step, std::abs(v - clip->samples[i - 1]));
+        }
+        seam = std::abs(clip->samples.front() - clip->samples.back());
+        EXPECT_NEAR(loudest, 0.5f * 32000, 200) << "as loud as its volume";
+        EXPECT_LE(seam, worst_step) << "no click where it loops";
+        for (const auto& other : beds)
+            EXPECT_NE(other, clip->samples);
+        beds.push_back(clip->samples);
+    }
+    EXPECT_EQ(content::render_ambience({Bed::wind, 0.0f}, "quiet"), nullptr);
 }
 
 TEST(MissionSceneTest, DamagedFileGoesBackToTheMenuWithOneLine) {
