@@ -91,12 +91,12 @@ void Grenade::explode() {
             ears->play_one_shot(sounds::kill());
     if (ImpactEffects* fx = ImpactEffects::find(scene()))
         fx->grenade_burst(blast.centre, blast.radius);
-    // The flash: the grenade swells into a short-lived fireball.
+    // The flash: the grenade swells into a brief fireball at the heart of the burst.
     if (auto* r = game_object().get<engine::MeshRenderer>()) {
         r->colour = engine::rgb(255, 170, 60);
         r->unlit = true;
     }
-    transform().local_scale = glm::vec3(blast.radius * 0.5f);
+    transform().local_scale = glm::vec3(blast.radius * 0.25f);
     invoke(0.15, [this] { scene().destroy(game_object()); });
 }
 
