@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <map>
 #include <numbers>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/synth.h"
@@ -149,6 +152,12 @@ struct Bed {
 std::shared_ptr<const engine::AudioClip> render_ambience(const Ambience& ambience,
                                                          const std::string& name) {
     if (ambience.volume <= 0.0f) return nullptr;
+    // Made once a process for each bed, loudness and name: a location opened again, or retried,
+    // does not pay for the synthesis a second time.
+    static std::map<std::tuple<int, float, std::string>, std::shared_ptr<const engine::AudioClip>>
+        made;
+    auto& kept = made[{int(ambience.bed), ambience.volume, name}];
+    if (kept) return kept;
     const auto length = std::size_t(kAmbienceSeconds * engine::kAudioRate);
     const auto fade = std::size_t(kFade * engine::kAudioRate);
     std::vector<float> raw(length + fade);
@@ -170,6 +179,7 @@ std::shared_ptr<const engine::AudioClip> render_ambience(const Ambience& ambienc
     clip->samples.reserve(loop.size());
     for (float s : loop)
         clip->samples.push_back(std::int16_t(std::clamp(s * scale, -1.0f, 1.0f) * 32000.0f));
+    kept = clip;
     return clip;
 }
 
