@@ -33,6 +33,7 @@ float swell(float t, float cycles, float low, float phase = 0.0f) {
 std::vector<float> moments(std::uint32_t seed, int count, float length) {
     Noise n(seed);
     std::vector<float> out;
+    out.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i)
         out.push_back((float(i) + 0.5f + 0.35f * n.next()) * length / float(count));
     return out;

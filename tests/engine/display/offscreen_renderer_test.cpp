@@ -271,17 +271,17 @@ TEST_F(OffscreenRenderer, ARoundViewDrawsOnlyInsideItsCircle) {
 
 TEST_F(OffscreenRenderer, EveryMeshKindShowsItsFrontFaces) {
     struct Case {
-        MeshKind kind;
         const char* name;
         glm::vec3 eye;
+        MeshKind kind;
     };
     const Case cases[] = {
-        {MeshKind::box, "box", {0, 0, 3}},
-        {MeshKind::sphere, "sphere", {0, 0, 3}},
-        {MeshKind::capsule, "capsule", {0, 0, 3}},
-        {MeshKind::capsule, "capsule from above", {0, 4, 0}},
-        {MeshKind::plane, "plane from above", {0, 3, 0}},
-        {MeshKind::box, "box from below", {0, -3, 0}},
+        {"box", {0, 0, 3}, MeshKind::box},
+        {"sphere", {0, 0, 3}, MeshKind::sphere},
+        {"capsule", {0, 0, 3}, MeshKind::capsule},
+        {"capsule from above", {0, 4, 0}, MeshKind::capsule},
+        {"plane from above", {0, 3, 0}, MeshKind::plane},
+        {"box from below", {0, -3, 0}, MeshKind::box},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -724,7 +724,7 @@ TEST_F(OffscreenRenderer, ParticlesFaceTheCameraInItsLayersBehindWhatIsNearer) {
     // One soft round dot left of centre: its middle bright, its corners the sky.
     EXPECT_LT(lit.z, kW / 2);
     const glm::ivec2 mid((lit.x + lit.z) / 2, (lit.y + lit.w) / 2);
-    EXPECT_NEAR(mid.y, kH / 2, 2);
+    EXPECT_NEAR(mid.y, kH * 0.5, 2);
     EXPECT_TRUE(s.bright(mid.x, mid.y));
     // The quad is 0.6 m at 3 m: about 31 pixels; its corners are outside the dot.
     EXPECT_TRUE(near_colour(s.at(mid.x - 13, mid.y - 13), bytes(kClear), 12));
