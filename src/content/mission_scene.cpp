@@ -441,11 +441,14 @@ TextureId skin_texture(Textures& textures, const std::string& name, const Skin& 
     return textures.put(name, w, h, std::move(rgba));
 }
 
-void build_geometry(Scene& s, const LevelData& level) {
+}  // namespace
+
+void build_level_boxes(Scene& s, const std::vector<LevelBox>& boxes) {
+    register_level_textures(s.world().textures());
     Textures& textures = s.world().textures();
     kit::LevelCollision& collision = kit::LevelCollision::ensure(s);
     GameObject& root = s.create("Level");
-    for (const LevelBox& b : level.boxes) {
+    for (const LevelBox& b : boxes) {
         GameObject& o = s.create(b.name, &root);
         o.transform.local_position = b.position;
         o.transform.local_scale = b.size;
@@ -457,6 +460,12 @@ void build_geometry(Scene& s, const LevelData& level) {
         mr.unlit = b.glow;
         if (b.solid) collision.add_solid(o);
     }
+}
+
+namespace {
+
+void build_geometry(Scene& s, const LevelData& level) {
+    build_level_boxes(s, level.boxes);
     // Enemies walk on a mesh made from the same boxes; the floor is a box, not a plane.
     auto& nav = s.create("NavMesh").add<kit::NavMeshSurface>();
     nav.settings.ground_plane = false;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 class Button;
@@ -21,6 +22,7 @@ class Game_Controller;
 
 namespace content {
 
+struct LevelBox;
 struct LevelData;
 
 struct MissionLook {
@@ -51,6 +53,10 @@ MissionHud build_mission_hud(engine::Scene& scene, engine::GameObject& canvas,
                              game::Game_Controller* controller);
 // Just the screens, wired to `controller` (tests build them over their own fixtures).
 void build_mission_screens(engine::Scene& scene, game::Game_Controller& controller);
+
+// Static geometry as a level file gives it: one object a box under "Level", in the level
+// textures, the solid ones in the scene's collision.
+void build_level_boxes(engine::Scene& scene, const std::vector<LevelBox>& boxes);
 
 // The location as the game opens it: reads assets/levels/<name>.json and builds the mission on
 // it. A file that is missing, damaged or short is refused: one error line, nothing built, and

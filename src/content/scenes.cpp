@@ -6,6 +6,7 @@
 #include "content/menu_scene.h"
 #include "content/mission_scene.h"
 #include "content/splash_scene.h"
+#include "content/training_scene.h"
 #include "engine/world.h"
 #include "game/effects/scene_fade_in_out.h"
 #include "game/frontend/hud_layout_editor.h"
@@ -33,6 +34,7 @@ void register_scenes(engine::World& world) {
     register_faded(world, kSplashScene, [](engine::Scene& s) { build_splash_scene(s); });
     register_faded(world, game::kBriefingScene, build_briefing_scene);
     register_faded(world, game::kMainMenuScene, [](engine::Scene& s) { build_menu_scene(s); });
+    register_faded(world, game::kTrainingScene, [](engine::Scene& s) { build_training_scene(s); });
     // The editor freezes the game's clock, under which a fade would never end.
     world.register_scene(game::kHudLayoutEditorScene,
                          [](engine::Scene& s) { build_hud_layout_editor_scene(s); });
