@@ -235,6 +235,13 @@ bool intersect(const Rect& a, const Rect& b, Rect& out) {
     out = {lo.x, lo.y, std::max(0.0f, hi.x - lo.x), std::max(0.0f, hi.y - lo.y)};
     return hi.x > lo.x && hi.y > lo.y;
 }
+
+bool object_accepts(const UIElement& e, glm::vec2 p) {
+    for (const auto& c : e.game_object().components())
+        if (const UIElement* other = as_element(c.get()); other && !other->accepts_point(p))
+            return false;
+    return true;
+}
 }  // namespace
 
 bool UiSystem::clip_of(const UIElement& e, Rect& out) const {
@@ -259,7 +266,7 @@ std::vector<UIElement*> UiSystem::hit_test(glm::vec2 p) const {
     Rect clip;
     for (auto it = all.rbegin(); it != all.rend(); ++it)
         if ((*it)->raycast_target && (*it)->rect().contains(p) &&
-            (!clip_of(**it, clip) || clip.contains(p)))
+            (!clip_of(**it, clip) || clip.contains(p)) && object_accepts(**it, p))
             out.push_back(*it);
     return out;
 }

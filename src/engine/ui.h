@@ -64,6 +64,11 @@ public:
     const UIElement& layout() const;
     float effective_alpha() const;
 
+    // False for a point of its rectangle that this element's object lets through to what lies
+    // under it (a touch zone with other controls over parts of it). Asked of every element of
+    // the object that is hit there.
+    virtual bool accepts_point(glm::vec2 /*canvas_point*/) const { return true; }
+
     // Touch handling; an element that handles none passes touches to its parents.
     virtual bool handles_pointer() const { return false; }
     virtual void on_pointer_down(const PointerEvent&) {}

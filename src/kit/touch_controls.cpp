@@ -21,6 +21,16 @@ bool TouchControl::accepts(const PointerEvent& ev) const {
     return !(ignore_mouse && ev.touch_id == engine::kMouseTouchId);
 }
 
+bool TouchControl::over_a_button(const engine::UIElement& zone, glm::vec2 p) {
+    const engine::GameObject* set = zone.game_object().transform.parent();
+    if (!set) return false;
+    for (const engine::GameObject* o : set->transform.children())
+        if (const auto* b = o->get<ControlButton>();
+            b && o->active_in_hierarchy() && b->rect().contains(p))
+            return true;
+    return false;
+}
+
 // --- move stick
 
 glm::vec2 VirtualStick::value() const {
@@ -32,6 +42,10 @@ glm::vec2 VirtualStick::value() const {
 
 bool VirtualStick::running() const {
     return held() && glm::length(offset_) > ring_radius * run_ratio;
+}
+
+bool VirtualStick::accepts_point(glm::vec2 p) const {
+    return !over_a_button(*this, p);
 }
 
 void VirtualStick::on_pointer_down(const PointerEvent& ev) {
@@ -86,6 +100,10 @@ bool LookPad::take_mouse_press() {
     const bool p = mouse_press_;
     mouse_press_ = false;
     return p;
+}
+
+bool LookPad::accepts_point(glm::vec2 p) const {
+    return !over_a_button(*this, p);
 }
 
 void LookPad::on_pointer_down(const PointerEvent& ev) {

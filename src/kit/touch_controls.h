@@ -27,6 +27,9 @@ public:
 
 protected:
     bool accepts(const engine::PointerEvent& ev) const;
+    // A point of a zone (the stick's, the look pad's) where a shown button of the set lies over
+    // it: the button owns it, and the zone lets it through.
+    static bool over_a_button(const engine::UIElement& zone, glm::vec2 p);
 };
 
 // The move stick. Its rectangle is the zone where a thumb may land; with `floating` the ring
@@ -44,6 +47,7 @@ public:
     glm::vec2 value() const;  // x right, y forward, length <= 1
     bool running() const;
     bool held() const { return finger_ != kNoFinger; }
+    bool accepts_point(glm::vec2 canvas_point) const override;  // not under a shown button
 
     void on_pointer_down(const engine::PointerEvent& ev) override;
     void on_drag(const engine::PointerEvent& ev) override;
@@ -57,9 +61,11 @@ private:
     glm::vec2 offset_{0.0f};  // of the thumb from the centre
 };
 
-// The look pad: the first finger on it turns the view by how far it drags.
+// The look pad: the first finger on it turns the view by how far it drags. Its zone lies under
+// buttons, which own their squares: a touch on a shown button is not on the pad.
 class LookPad : public TouchControl {
 public:
+    bool accepts_point(glm::vec2 canvas_point) const override;
     // Canvas units dragged since the last take; the mouse press that landed here (desktop).
     glm::vec2 take_drag();
     bool take_mouse_press();

@@ -38,6 +38,25 @@ TEST_F(TouchTest, EveryControlIsOnScreenWithItsName) {
     ASSERT_EQ(p.t.world.ui().hit_test(open_look_spot()).front()->game_object().name, "Rotate");
 }
 
+// The stick's and the look pad's zones lie under buttons; where a shown button is, the hit list
+// names the button only (a tutorial that reads the whole list sees one control), and where a
+// button is hidden, the zone under it takes the touch.
+TEST_F(TouchTest, AButtonsSquareIsNotPartOfTheZoneUnderIt) {
+    auto names_at = [&](glm::vec2 screen) {
+        std::vector<std::string> out;
+        for (engine::UIElement* e : p.t.world.ui().hit_test(p.t.world.screen_to_canvas(screen)))
+            out.push_back(e->game_object().name);
+        return out;
+    };
+    for (const char* name : {"shoot", "cronch", "zoom", "pick"}) {
+        const glm::vec2 at = p.centre_of(name);
+        EXPECT_EQ(names_at(at), std::vector<std::string>{name}) << name;
+    }
+    const glm::vec2 shoot = p.centre_of("shoot");
+    p.t.scene().find_any("shoot")->set_active(false);
+    EXPECT_EQ(names_at(shoot), std::vector<std::string>{"Rotate"});
+}
+
 TEST_F(TouchTest, AFingerThatLandedOnTheLookPadNeverFiresWhenItSlidesOverShoot) {
     const glm::vec2 start = open_look_spot(), shoot = p.centre_of("shoot");
     p.touch_down(1, start);
