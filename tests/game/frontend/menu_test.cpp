@@ -3,16 +3,19 @@
 // and the fade and touch-through components of the front-end panels.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "content/ad_services.h"
 #include "content/menu_scene.h"
+#include "content/training_scene.h"
 #include "engine/log.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "game/frontend/graphic_ignore_raycast.h"
+#include "game/frontend/loading.h"
 #include "game/frontend/menu_controller.h"
 #include "game/frontend/panel_fade.h"
 #include "game/services/rewarded_ad_load.h"
@@ -362,8 +365,28 @@ TEST_P(MenuHandOver, HoldsTheLoadingPanelForOneAndAHalfSecondsThenShowsTheStore)
 
 INSTANTIATE_TEST_SUITE_P(PlayAndStore, MenuHandOver, ::testing::Values("Play", "Store"));
 
+// The loading covers of the menu, the store and selection each turn a spinner while shown.
+TEST_F(MenuTest, EveryLoadingCoverOfTheMenuSceneTurnsItsSpinner) {
+    open_menu();
+    for (const char* cover : {"LevelLoadingPanel", "StoreLoading", "SelectionLoading"}) {
+        engine::GameObject* c = tw.scene().find_any(cover);
+        ASSERT_NE(c, nullptr) << cover;
+        auto* spin = c->get_in_children<game::Loading>();
+        ASSERT_NE(spin, nullptr) << cover;
+        for (engine::GameObject* p = c->transform.parent(); p; p = p->transform.parent())
+            p->set_active(true);  // the store and selection panels hold theirs
+        c->set_active(true);
+        tw.step();
+        const float before = spin->angle_degrees();
+        tw.step(10);
+        EXPECT_NEAR(spin->angle_degrees(), std::fmod(before + 10.0f, 360.0f), 0.01f) << cover;
+        c->set_active(false);
+    }
+}
+
 TEST_F(MenuTest, TrainingLoadsTheTrainingSceneAfterOneAndAHalfSecondsWithInstrZero) {
-    tw.world.register_scene(game::kTrainingScene, [](engine::Scene& s) { s.create("Range"); });
+    tw.world.register_scene(game::kTrainingScene,
+                            [](engine::Scene& s) { content::build_training_scene(s); });
     store(game::keys::Instr, 1);
     open_menu();
     store(game::keys::Instr, 1);
@@ -375,6 +398,10 @@ TEST_F(MenuTest, TrainingLoadsTheTrainingSceneAfterOneAndAHalfSecondsWithInstrZe
     tw.step_seconds(0.15);
     EXPECT_EQ(tw.world.scene_name(), game::kTrainingScene);
     EXPECT_EQ(stored(game::keys::Instr), 0);
+    // Entered for training: the range is up and the first instruction with it.
+    const engine::GameObject* range = tw.scene().find_any("ShootingRange");
+    EXPECT_TRUE(range && range->active_in_hierarchy());
+    EXPECT_TRUE(shown("MoveInstruction"));
 }
 
 TEST_F(MenuTest, TrainingWithoutItsSceneSaysSoAndStaysOnTheMenu) {
