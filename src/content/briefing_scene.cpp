@@ -4,7 +4,6 @@
 #include <cctype>
 #include <string>
 
-#include "content/splash_scene.h"
 #include "content/ui_kit.h"
 #include "engine/audio.h"
 #include "engine/render.h"
@@ -70,13 +69,7 @@ game::LevelObjective& build_briefing(Scene& s) {
         ui::button(s, screen, "PlayBtn", "START", Anchor::bottom, {0, -70}, {320, 100}, {});
 
     // Over everything once the start button is pressed; not a child of the screen.
-    GameObject& loading =
-        ui::panel(s, canvas, "LoadingPanel", Anchor::stretch, {0, 0}, {0, 0}, rgb(6, 8, 12));
-    GameObject& spinner_area =
-        ui::group(s, loading, "SpinnerArea", Anchor::centre, {0, -30}, {96, 96});
-    loading_spinner(s, spinner_area, "LoadingSpinner", 90);
-    ui::text(s, loading, "LoadingText", "Loading...", Anchor::centre, {0, 60}, {600, 60}, 40);
-    loading.set_active(false);
+    GameObject& loading = ui::loading_cover(s, canvas, "LoadingPanel", "LoadingText");
 
     GameObject& sounds = s.create("BriefingSounds");
     auto& click = sounds.add<AudioSource>();

@@ -5,9 +5,8 @@
 #include <cstdint>
 
 namespace engine {
-class GameObject;
 class Scene;
-}  // namespace engine
+}
 namespace game {
 class LoadingSplash;
 }
@@ -23,9 +22,5 @@ struct SplashSettings {
 
 void build_splash_scene(engine::Scene& scene);
 game::LoadingSplash& build_splash_scene(engine::Scene& scene, const SplashSettings& settings);
-
-// A spinner (a ring with a gap, turned by game::Loading) for any loading panel.
-engine::GameObject& loading_spinner(engine::Scene& scene, engine::GameObject& parent,
-                                    const char* name, float size);
 
 }  // namespace content

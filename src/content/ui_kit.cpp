@@ -1,8 +1,12 @@
 #include "content/ui_kit.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "engine/scene.h"
+#include "engine/world.h"
+#include "game/frontend/loading.h"
 #include "game/frontend/panel_fade.h"
 
 namespace content::ui {
@@ -101,10 +105,44 @@ GameObject& message_dialog(Scene& s, GameObject& parent, const std::string& name
     return d.shade;
 }
 
+namespace {
+
+// A white ring with a quarter cut out, soft at the edges; tinted by the image colour.
+TextureId spinner_texture(Textures& textures) {
+    constexpr const char* kName = "loading_ring";
+    if (TextureId id = textures.find(kName)) return id;
+    constexpr int n = 64;
+    std::vector<std::uint8_t> rgba(n * n * 4, 255);
+    const float centre = (n - 1) * 0.5f, outer = n * 0.5f - 1, inner = outer * 0.62f;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            float dx = float(x) - centre, dy = float(y) - centre;
+            float r = std::sqrt(dx * dx + dy * dy);
+            float edge = std::clamp(std::min(outer - r, r - inner), 0.0f, 1.0f);
+            bool gap = dx > 0 && dy < 0;  // the cut-out quarter shows the turn
+            // the ring fades towards the gap, like a comet tail
+            float a = std::atan2(dy, dx);
+            float tail = gap ? 0.0f : 0.35f + 0.65f * float((a + 3.14159265f) / (2 * 3.14159265f));
+            rgba[std::size_t(y * n + x) * 4 + 3] = std::uint8_t(255.0f * edge * tail);
+        }
+    return textures.put(kName, n, n, std::move(rgba));
+}
+
+}  // namespace
+
+GameObject& loading_spinner(Scene& s, GameObject& parent, const char* name, float size) {
+    Image& img = image(s, parent, name, Anchor::centre, {0, 0}, {size, size}, kAccent);
+    img.sprite = spinner_texture(s.world().textures());
+    img.game_object().add<game::Loading>();
+    return img.game_object();
+}
+
 GameObject& loading_cover(Scene& s, GameObject& parent, const std::string& name,
                           const std::string& text_name) {
     GameObject& cover = panel(s, parent, name, Anchor::stretch, {0, 0}, {0, 0}, rgb(6, 8, 12));
-    text(s, cover, text_name, "Loading...", Anchor::centre, {0, 0}, {600, 80}, 48);
+    GameObject& area = group(s, cover, name + "SpinnerArea", Anchor::centre, {0, -30}, {96, 96});
+    loading_spinner(s, area, (name + "Spinner").c_str(), 90);
+    text(s, cover, text_name, "Loading...", Anchor::centre, {0, 60}, {600, 60}, 40);
     cover.set_active(false);
     return cover;
 }

@@ -89,9 +89,13 @@ engine::GameObject& message_dialog(engine::Scene& s, engine::GameObject& parent,
                                    const std::string& line, const std::string& button,
                                    std::function<void()> on_close);
 
-// A full-screen "Loading..." cover named `name` with its text named `text_name`, hidden until
-// shown.
+// A full-screen "Loading..." cover named `name` with its text named `text_name` under a turning
+// spinner named `name` + "Spinner", hidden until shown.
 engine::GameObject& loading_cover(engine::Scene& s, engine::GameObject& parent,
                                   const std::string& name, const std::string& text_name);
+
+// A spinner (a ring with a gap, turned by game::Loading) for any loading panel.
+engine::GameObject& loading_spinner(engine::Scene& s, engine::GameObject& parent, const char* name,
+                                    float size);
 
 }  // namespace content::ui

@@ -42,8 +42,8 @@ Menu_Controller::~Menu_Controller() {
 void Menu_Controller::start() {
     StartAnalytics();
     CustomAnalytics::logDesignEvent(world(), "Game_Start_MainMenu");
-    // The screen stays on: the window backend keeps the display awake for the whole run, so
-    // there is nothing to switch here.
+    // The screen stays on: the window backend turns the screen's sleep off for the whole run
+    // when it opens the window, so there is nothing to switch here.
 }
 
 void Menu_Controller::update() {

@@ -276,7 +276,11 @@ engine::Sequence Game_Controller::MissionCompleteDialogueApear() {
         prefs.set_int(keys::level_open(scene_name, N), 1);
         prefs.set_int(keys::last_level(scene_name), N);
         if (prefs.get_int(keys::last_level(scene_name)) >= 20) {
-            prefs.set_int(keys::scene_unlock(get(prefs, keys::isScene_Selected) + 1), 1);
+            // The location played opens the one after it. Through selection that is the stored
+            // selection; a location opened by name has not been selected.
+            const int here = location_index(scene_name);
+            const int played = here >= 0 ? here : get(prefs, keys::isScene_Selected);
+            prefs.set_int(keys::scene_unlock(played + 1), 1);
             CustomAnalytics::logLevelCompleted(
                 world(), scene_name + "_",
                 std::to_string(N) + "_LevelCompleted!_Next Scene Unlock");

@@ -137,7 +137,7 @@ void MissionRewards::WatchVideoTime() {
 
 void MissionRewards::DoubleCoins() {
     if (!controller || doubled_) return;
-    controller->ButtonClick();
+    // Unlike the panel's other buttons, asking for the doubled coins makes no click.
     controller->BtnController(names::DoubleCoins);
     RequestVideo(rewarded_video::kDoubleCoins);
 }

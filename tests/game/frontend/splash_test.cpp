@@ -12,6 +12,7 @@
 #include <httplib.h>
 
 #include "content/splash_scene.h"
+#include "content/ui_kit.h"
 #include "engine/log.h"
 #include "engine/scene.h"
 #include "engine/world.h"
@@ -225,7 +226,7 @@ TEST(LoadingTest, TurnsOneDegreeClockwiseEachFrameWhateverTheFrameTime) {
         t.load("Spin", [&](engine::Scene& s) {
             engine::GameObject& c = s.create("Canvas");
             c.add<engine::Canvas>();
-            spin = content::loading_spinner(s, c, "Spinner", 80).get<game::Loading>();
+            spin = content::ui::loading_spinner(s, c, "Spinner", 80).get<game::Loading>();
         });
         t.step(90);
         EXPECT_NEAR(spin->angle_degrees(), 90.0f, 0.05f);

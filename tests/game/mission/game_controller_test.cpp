@@ -534,6 +534,25 @@ TEST(MissionOutcome, ProgressAndUnlockWrites) {
     }
 }
 
+// Level 20 of a location opens the location after the one played, whether it came through
+// selection (stored and played agree) or was opened by name with another one stored.
+TEST(MissionOutcome, LevelTwentyOpensTheLocationAfterTheOnePlayed) {
+    struct Case {
+        const char* how;
+        bool opened_by_name;
+    };
+    for (Case c : {Case{"through selection", false}, Case{"opened by name", true}}) {
+        MissionFixture m({.scene = "My_Scene_Desert", .level = 20, .enemies = 1});
+        set(m.prefs(), keys::isScene_Selected, c.opened_by_name ? 0 : 2);
+        if (c.opened_by_name) game::Level_Selection::loadedLevelName.clear();
+        m.load();
+        m.kill_all();
+        m.t.step();
+        EXPECT_EQ(m.prefs().get_int(keys::scene_unlock(3)), 1) << c.how;
+        EXPECT_EQ(m.prefs().get_int(keys::scene_unlock(1)), 0) << c.how;
+    }
+}
+
 TEST(MissionOutcome, ReplayingAnEarlierLevelMovesTheLastLevelBackAndKeepsLaterLevelsOpen) {
     const std::string s = "My_Scene_Dust";
     engine::Prefs* prefs = nullptr;

@@ -291,7 +291,10 @@ TEST_F(MissionRewardsTest, DoubleCoinsPaysTheTotalAgainOnceAndKeepsThePanelFroze
     ASSERT_EQ(m->gc->totalBonus, 455);  // level 4, 300 s, 5 kills
     EXPECT_EQ(get(m->prefs(), keys::TotalCoins), 455);
 
+    set(m->prefs(), keys::sound, 1);
+    const int clicks = m->t.sounds().count("click");
     ASSERT_TRUE(m->t.tap("DoubleCoins"));
+    EXPECT_EQ(m->t.sounds().count("click"), clicks);  // the one button that does not click
     EXPECT_TRUE(Game_Controller::adRewardCoins);
     EXPECT_TRUE(video_on_screen());
     m->t.tap("Next");  // under the video

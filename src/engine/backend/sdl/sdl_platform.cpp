@@ -224,6 +224,9 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options, std:
     if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
     if (!create_gl_window(options.title, options.size, flags, native_gl_api(), p->window_, error))
         return nullptr;
+    // The screen never sleeps while the game runs: a player reading a briefing, or holding
+    // still behind cover, touches nothing for a while. Also where the system allows it.
+    SDL_DisableScreenSaver();
 
     std::string gl_error;
     p->renderer_ =
