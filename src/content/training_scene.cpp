@@ -44,10 +44,12 @@ public:
         const GameObject* parent = arrow->game_object().transform.parent();
         const UIElement* frame = parent ? parent->get<UIElement>() : nullptr;
         const glm::vec2 origin = frame ? frame->rect().min() : glm::vec2(0.0f);
-        const bool below = t.centre().y < world().canvas_size().y * 0.5f;
         const float bob = 6.0f * std::sin(float(world().time().unscaled_time()) * 6.0f);
-        const glm::vec2 at{t.centre().x - size * 0.5f,
-                           below ? t.max().y + 4.0f + bob : t.min().y - size - 4.0f - bob};
+        // A zone as big as the look pad is pointed at from its middle, a button from its edge.
+        const bool zone = t.h > world().canvas_size().y * 0.4f;
+        const bool below = !zone && t.centre().y < world().canvas_size().y * 0.5f;
+        const float tip = zone ? t.centre().y : below ? t.max().y + 4.0f : t.min().y - 4.0f;
+        const glm::vec2 at{t.centre().x - size * 0.5f, below ? tip + bob : tip - size - bob};
         arrow->sprite = below ? up : down;
         arrow->place(Anchor::top_left, at - origin, {size, size});
     }
@@ -136,8 +138,8 @@ GameObject& range_target(Scene& s, GameObject& range, int n, glm::vec3 foot) {
     return t;
 }
 
-// The range: five targets before the north wall, a firing line and lane stripes, and the start
-// point on the firing line. Nothing of it is solid, so a hidden range leaves no wall behind.
+// The range: five targets at 10 to 11 m, a firing line and lane stripes, and the start point
+// just behind the firing line. Nothing of it is solid, so a hidden range leaves no wall behind.
 void build_range(Scene& s, GameObject& player) {
     GameObject& range = s.create("ShootingRange");
     range.transform.local_position = {6, 0, 0};
@@ -149,11 +151,10 @@ void build_range(Scene& s, GameObject& player) {
     };
     flat("FiringLine", {0, 0.01f, 2}, {11, 0.02f, 0.25f}, rgb(230, 190, 40));
     for (int i = 0; i <= 5; ++i)
-        flat("Lane" + std::to_string(i), {-5.5f + 2.2f * float(i), 0.01f, -5}, {0.1f, 0.02f, 14},
+        flat("Lane" + std::to_string(i), {-5.5f + 2.2f * float(i), 0.01f, -3}, {0.1f, 0.02f, 10},
              rgb(220, 220, 210));
-    flat("Bench", {0, 0.45f, 2.8f}, {4, 0.9f, 0.7f}, rgb(110, 90, 60));
     for (int i = 0; i < 5; ++i)
-        range_target(s, range, i, {-4.4f + 2.2f * float(i), 0, -11 + 1.5f * float(i % 2)});
+        range_target(s, range, i, {-4.4f + 2.2f * float(i), 0, -7 + 1.5f * float(i % 2)});
 
     GameObject& point = s.create("PlayerPoint", &range);
     point.transform.local_position = {0, 0, 4};  // behind the bench, facing the targets
@@ -233,12 +234,15 @@ InstructionController& build_training_scene(Scene& s) {
         ui::hud_text(s, panel, std::string(l.panel) + "Text", l.line, Anchor::stretch, {0, 0},
                      {-24, 0}, 32);
         GameObject* control = controls ? controls->find_child(l.control) : nullptr;
+        // The stick is pointed at by its ring, where the thumb goes, not by its whole zone.
+        GameObject* ring = control ? control->find_child(std::string(l.control) + "Ring") : nullptr;
         GameObject& marker = s.create(std::string(l.panel) + "Marker", &panel);
         Image& arrow = marker.add<Image>();
         arrow.raycast_target = false;
         arrow.colour = ui::kAccent;
         auto& m = marker.add<ControlMarker>();
-        m.target = control ? control->get<UIElement>() : nullptr;
+        GameObject* pointed = ring ? ring : control;
+        m.target = pointed ? pointed->get<UIElement>() : nullptr;
         m.arrow = &arrow;
         m.down = down;
         m.up = up;
@@ -250,12 +254,13 @@ InstructionController& build_training_scene(Scene& s) {
     GameObject& thanks =
         see_through_panel(s, canvas, "ThanksPanel", Anchor::centre, {0, -40}, {700, 300});
     Text& title =
-        ui::text(s, thanks, "ThanksTitle", "WELL DONE!", Anchor::top, {0, 30}, {640, 64}, 48);
+        ui::text(s, thanks, "ThanksTitle", "WELL DONE!", Anchor::top, {0, 24}, {640, 64}, 48);
     title.bold = true;
     title.colour = ui::kAccent;
-    ui::text(s, thanks, "ThanksText",
-             "Thank you for training. You are ready for your first mission.", Anchor::top, {0, 110},
-             {640, 80}, 28);
+    ui::text(s, thanks, "ThanksText", "Thank you for training.", Anchor::top, {0, 96}, {640, 40},
+             30);
+    ui::text(s, thanks, "ThanksText2", "You are ready for your first mission.", Anchor::top,
+             {0, 140}, {640, 40}, 26);
     ui::button(s, thanks, "Proceed", "PROCEED", Anchor::bottom, {0, -30}, {280, 84},
                [&ic] { ic.Procced(); });
     thanks.set_active(false);
