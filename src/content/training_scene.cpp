@@ -75,8 +75,8 @@ TextureId arrow_texture(Textures& textures, bool pointing_up) {
         ui::Pixels flipped(n, n);
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n * 4; ++x)
-                flipped.rgba[std::size_t(y * n * 4 + x)] =
-                    p.rgba[std::size_t((n - 1 - y) * n * 4 + x)];
+                flipped.rgba[std::size_t(y) * n * 4 + std::size_t(x)] =
+                    p.rgba[std::size_t(n - 1 - y) * n * 4 + std::size_t(x)];
         return flipped.put(textures, name);
     }
     return p.put(textures, name);

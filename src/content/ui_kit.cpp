@@ -112,7 +112,7 @@ TextureId spinner_texture(Textures& textures) {
     constexpr const char* kName = "loading_ring";
     if (TextureId id = textures.find(kName)) return id;
     constexpr int n = 64;
-    std::vector<std::uint8_t> rgba(n * n * 4, 255);
+    std::vector<std::uint8_t> rgba(std::size_t(n) * n * 4, 255);
     const float centre = (n - 1) * 0.5f, outer = n * 0.5f - 1, inner = outer * 0.62f;
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
@@ -155,7 +155,7 @@ Pixels::Pixels(int width, int height)
 void Pixels::rect(int x0, int y0, int rw, int rh, Colour c) {
     for (int y = std::max(0, y0); y < std::min(h, y0 + rh); ++y)
         for (int x = std::max(0, x0); x < std::min(w, x0 + rw); ++x) {
-            std::uint8_t* p = &rgba[std::size_t((y * w + x) * 4)];
+            std::uint8_t* p = &rgba[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
             p[0] = std::uint8_t(c.r * 255);
             p[1] = std::uint8_t(c.g * 255);
             p[2] = std::uint8_t(c.b * 255);

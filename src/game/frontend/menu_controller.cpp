@@ -30,13 +30,17 @@ void Menu_Controller::on_enable() {
 
 void Menu_Controller::on_disable() {
     // While the store is up it takes the coins videos; two grants for one video would pay twice.
-    if (coinsGrant_ != 0) RewardedAdLoad::onRewardedVideoAdCompletedEvent.unsubscribe(coinsGrant_);
-    coinsGrant_ = 0;
+    LeaveCoinsGrant();
 }
 
 Menu_Controller::~Menu_Controller() {
     // The signal outlives every scene: never leave it holding this menu.
-    on_disable();
+    LeaveCoinsGrant();
+}
+
+void Menu_Controller::LeaveCoinsGrant() {
+    if (coinsGrant_ != 0) RewardedAdLoad::onRewardedVideoAdCompletedEvent.unsubscribe(coinsGrant_);
+    coinsGrant_ = 0;
 }
 
 void Menu_Controller::start() {

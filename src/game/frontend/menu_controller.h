@@ -64,6 +64,7 @@ private:
     engine::Sequence StorePanel();
     engine::Sequence TrainingScene();
     void StartAnalytics();
+    void LeaveCoinsGrant();  // unsubscribes the +500 grant, if subscribed
 
     CompletionSignal::Token coinsGrant_ = 0;  // 0: not subscribed
 };

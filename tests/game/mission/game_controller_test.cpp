@@ -274,8 +274,8 @@ TEST(MissionButtons, OutcomeButtonsLeaveAfterTheLoadingPanel) {
 template <class Done>
 double seconds_until(MissionFixture& m, Done done, double deadline) {
     const double frame = m.t.platform.frame_seconds();
-    for (double t = 0; t < deadline; t += frame) {
-        if (done()) return t;
+    for (int n = 0; n * frame < deadline; ++n) {
+        if (done()) return n * frame;
         m.t.step();
     }
     return done() ? deadline : -1.0;
