@@ -435,35 +435,36 @@ TEST(WindowPlatformSetup, TheSettingsCapChangesThePacingOfARunningWindowUnlessTh
             EXPECT_LT(total, 12 * 33.3 / 2);
         }
     }
+}
 
-    // The screen stays on while the game runs, also where the system would let it sleep.
-    TEST(WindowPlatformSetup, TheScreenNeverSleepsWhileTheGameRuns) {
-        std::optional<ScopedEnv> driver;
-        if (!engine::display_available()) driver.emplace("SDL_VIDEODRIVER", "offscreen");
-        ScopedEnv allow("SDL_VIDEO_ALLOW_SCREENSAVER", "1");
-        SDL_EnableScreenSaver();  // whatever an earlier window of this process left
-        engine::SdlOptions options;
-        options.size = {64, 64};
-        options.hidden = true;
-        auto platform = engine::make_sdl_platform(options);
-        ASSERT_TRUE(platform);
-        EXPECT_EQ(SDL_IsScreenSaverEnabled(), SDL_FALSE);
-    }
+// The screen stays on while the game runs, also where the system would let it sleep.
+TEST(WindowPlatformSetup, TheScreenNeverSleepsWhileTheGameRuns) {
+    std::optional<ScopedEnv> driver;
+    if (!engine::display_available()) driver.emplace("SDL_VIDEODRIVER", "offscreen");
+    ScopedEnv allow("SDL_VIDEO_ALLOW_SCREENSAVER", "1");
+    SDL_EnableScreenSaver();  // whatever an earlier window of this process left
+    engine::SdlOptions options;
+    options.size = {64, 64};
+    options.hidden = true;
+    auto platform = engine::make_sdl_platform(options);
+    ASSERT_TRUE(platform);
+    EXPECT_EQ(SDL_IsScreenSaverEnabled(), SDL_FALSE);
+}
 
-    TEST(WindowPlatformSetup, RealDisplayOpensARealWindow) {
-        if (!engine::display_available()) GTEST_SKIP() << "no display (run under xvfb-run)";
-        engine::SdlOptions options;
-        options.size = {200, 100};
-        options.hidden = true;
-        auto platform = engine::make_sdl_platform(options);
-        ASSERT_TRUE(platform);
-        const std::string driver = SDL_GetCurrentVideoDriver();
-        EXPECT_TRUE(driver == "x11" || driver == "wayland") << driver;
-        EXPECT_EQ(platform->screen_size(), glm::ivec2(200, 100));
-        // The offscreen renderer cannot share the process with a window.
-        engine::LogCapture log;
-        EXPECT_EQ(engine::make_offscreen_renderer({64, 64}), nullptr);
-        EXPECT_EQ(log.count("Offscreen rendering: unavailable"), 1);
-    }
+TEST(WindowPlatformSetup, RealDisplayOpensARealWindow) {
+    if (!engine::display_available()) GTEST_SKIP() << "no display (run under xvfb-run)";
+    engine::SdlOptions options;
+    options.size = {200, 100};
+    options.hidden = true;
+    auto platform = engine::make_sdl_platform(options);
+    ASSERT_TRUE(platform);
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    EXPECT_TRUE(driver == "x11" || driver == "wayland") << driver;
+    EXPECT_EQ(platform->screen_size(), glm::ivec2(200, 100));
+    // The offscreen renderer cannot share the process with a window.
+    engine::LogCapture log;
+    EXPECT_EQ(engine::make_offscreen_renderer({64, 64}), nullptr);
+    EXPECT_EQ(log.count("Offscreen rendering: unavailable"), 1);
+}
 
 }  // namespace
