@@ -13,6 +13,7 @@
 #include "engine/render.h"
 #include "engine/scene.h"
 #include "engine/world.h"
+#include "game/effects/camera_shake_script.h"
 #include "game/tutorial/instruction_controller.h"
 #include "game/tutorial/range_target.h"
 #include "game/tutorial/shooting_range.h"
@@ -203,8 +204,10 @@ InstructionController& build_training_scene(Scene& s) {
     // The scene's own start point, by the hut; the range puts the player on its firing line.
     kit::PlayerOptions options;
     GameObject& player = kit::build_player(s, {-6, 0, 12}, options);
-    if (GameObject* eye = player.find_child("Main Camera"))
+    if (GameObject* eye = player.find_child("Main Camera")) {
         if (auto* cam = eye->get<Camera>()) cam->clear_colour = ui::hex(0x8ea3b5);
+        eye->add<game::CameraShakeScript>();  // its "Shake" button tries the camera's shake
+    }
     build_range(s, player);
 
     GameObject* controls = s.find_any("TouchControls");

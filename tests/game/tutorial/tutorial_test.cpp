@@ -8,6 +8,7 @@
 #include "content/training_scene.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
+#include "game/effects/camera_shake_script.h"
 #include "game/state/keys.h"
 #include "game/tutorial/instruction_controller.h"
 #include "game/tutorial/range_target.h"
@@ -74,6 +75,9 @@ TEST(Tutorial, StartsOnTheFirstStepWithOnlyTheMoveControl) {
         EXPECT_FALSE(t.shown(kPanels[k])) << kPanels[k];
     }
     EXPECT_FALSE(t.shown("ThanksPanel"));
+    // The camera carries the shake its on-screen "Shake" button tries out.
+    const engine::GameObject* eye = t.tw.scene().find_any("Main Camera");
+    EXPECT_TRUE(eye && eye->get<game::CameraShakeScript>());
 }
 
 // Every step: the next instruction and control come up its wait after the touch, not before;
