@@ -23,7 +23,7 @@ std::string usage() {
            "  --data-dir DIR           where save.db and the other user files live\n"
            "  --scene NAME             open this scene first\n"
            "  --input FILE             play a script of timed input (taps, keys, touches)\n"
-           "  --record FILE            write the session's touches and keys as such a script\n"
+           "  --record FILE            write the session's input as such a script\n"
            "  --size WxH               window or headless screen size (default 1280x720)\n"
            "  --screenshot FILE        write a PNG of one frame\n"
            "  --screenshot-frame N     which frame to write (default 1)\n"

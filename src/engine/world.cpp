@@ -126,12 +126,13 @@ void World::step(double unscaled_dt) {
         for (auto& fn : injected)
             fn(input_);
     }
-    if (events.entered_background) {
-        input_.app_background();
+    // The platform or a script's focus lines: either way the game saves and falls silent.
+    if (events.entered_background) input_.app_background();
+    if (input_.went_to_background()) {
         audio().set_muted(true);
         save_now();
     }
-    if (events.entered_foreground) audio().set_muted(false);
+    if (events.entered_foreground || input_.came_to_foreground()) audio().set_muted(false);
     if (events.quit) quit_ = true;
     audio().update(unscaled_dt);
 

@@ -276,33 +276,32 @@ void SdlPlatform::poll(Input& input, PlatformEvents& events) {
     // A phone may freeze the app inside the event pump right after announcing the move to the
     // background; report it before pumping so the game saves first.
     if (filter_background_.exchange(false) && !in_background_) {
-        enter_background(input, events);
+        enter_background(input, events, AppEvent::background);
         if (filter_quit_.exchange(false)) events.quit = true;
         return;
     }
     SDL_Event e;
     while (SDL_PollEvent(&e))
         handle(e, input, events);
-    if (filter_background_.exchange(false)) enter_background(input, events);
+    if (filter_background_.exchange(false)) enter_background(input, events, AppEvent::background);
     if (filter_quit_.exchange(false)) events.quit = true;
 }
 
-void SdlPlatform::enter_background(Input& input, PlatformEvents& events) {
+void SdlPlatform::enter_background(Input& input, PlatformEvents& events, AppEvent why) {
     if (in_background_) return;
     in_background_ = true;
     events.entered_background = true;
     // No finger or button stays down across the break: their "up" went to someone else.
-    input.cancel_all_touches();
+    input.app_event(why);
     fingers_.clear();
-    for (int b = 0; b < 3; ++b)
-        if (mouse_buttons_held_ & (1u << b)) input.mouse_button_event(b, false);
     mouse_buttons_held_ = 0;
 }
 
-void SdlPlatform::enter_foreground(PlatformEvents& events) {
+void SdlPlatform::enter_foreground(Input& input, PlatformEvents& events, AppEvent why) {
     if (!in_background_) return;
     in_background_ = false;
     events.entered_foreground = true;
+    input.app_event(why);
 }
 
 int SdlPlatform::finger_id(SDL_TouchID device, SDL_FingerID finger, bool assign) {
@@ -340,11 +339,11 @@ void SdlPlatform::handle(const SDL_Event& e, Input& input, PlatformEvents& event
         case SDL_APP_WILLENTERBACKGROUND:
         case SDL_APP_DIDENTERBACKGROUND:
             filter_background_ = false;
-            enter_background(input, events);
+            enter_background(input, events, AppEvent::background);
             break;
         case SDL_APP_WILLENTERFOREGROUND:
         case SDL_APP_DIDENTERFOREGROUND:
-            enter_foreground(events);
+            enter_foreground(input, events, AppEvent::foreground);
             break;
         case SDL_WINDOWEVENT:
             if (e.window.windowID != SDL_GetWindowID(window_.window)) break;
@@ -354,11 +353,11 @@ void SdlPlatform::handle(const SDL_Event& e, Input& input, PlatformEvents& event
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                 case SDL_WINDOWEVENT_MINIMIZED:
-                    enter_background(input, events);
+                    enter_background(input, events, AppEvent::focus_lost);
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                 case SDL_WINDOWEVENT_RESTORED:
-                    enter_foreground(events);
+                    enter_foreground(input, events, AppEvent::focus_gained);
                     renderer_->redraw_next();
                     break;
                 case SDL_WINDOWEVENT_EXPOSED:  // uncovered: what was on screen may be gone
@@ -401,21 +400,14 @@ void SdlPlatform::handle(const SDL_Event& e, Input& input, PlatformEvents& event
             const unsigned bit = 1u << button;
             if (down == bool(mouse_buttons_held_ & bit)) break;  // a repeat or a stray release
             mouse_buttons_held_ = down ? (mouse_buttons_held_ | bit) : (mouse_buttons_held_ & ~bit);
-            input.mouse_button_event(button, down);
-            if (button == 0) {
-                if (down)
-                    input.touch_down(kMouseTouchId, pos);
-                else
-                    input.touch_up(kMouseTouchId, pos);
-            }
+            input.mouse_press(button, down, pos);
             break;
         }
         case SDL_MOUSEMOTION: {
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
             const glm::vec2 scale = mouse_scale();
             const glm::vec2 pos = glm::vec2(float(e.motion.x), float(e.motion.y)) * scale;
-            input.mouse_motion(pos, glm::vec2(float(e.motion.xrel), float(e.motion.yrel)) * scale);
-            if (mouse_buttons_held_ & 1u) input.touch_move(kMouseTouchId, pos);
+            input.mouse_move(pos, glm::vec2(float(e.motion.xrel), float(e.motion.yrel)) * scale);
             break;
         }
         case SDL_MOUSEWHEEL: {

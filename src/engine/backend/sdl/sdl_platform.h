@@ -45,8 +45,8 @@ private:
     SdlPlatform() = default;
     static int SDLCALL event_filter(void* self, SDL_Event* event);
     void handle(const SDL_Event& e, Input& input, PlatformEvents& events);
-    void enter_background(Input& input, PlatformEvents& events);
-    void enter_foreground(PlatformEvents& events);
+    void enter_background(Input& input, PlatformEvents& events, AppEvent why);
+    void enter_foreground(Input& input, PlatformEvents& events, AppEvent why);
     int finger_id(SDL_TouchID device, SDL_FingerID finger, bool assign);
     glm::vec2 finger_position(float x, float y) const;
     glm::vec2 mouse_scale() const;  // window points to drawable pixels (high-DPI screens)
