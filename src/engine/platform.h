@@ -38,6 +38,8 @@ public:
     // Frames a second at most in a window (0: no cap); headless runs keep their fixed step.
     virtual void set_fps_cap(int cap) { fps_cap_ = cap; }
     virtual int fps_cap() const { return fps_cap_; }
+    // Shakes the gamepad in use, where it has motors; `strength` 0 to 1.
+    virtual void rumble(float /*strength*/, double /*seconds*/) {}
     virtual bool open_url(const std::string& url) = 0;
 
 protected:

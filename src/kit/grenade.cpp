@@ -11,6 +11,7 @@
 #include "kit/collision.h"
 #include "kit/damage.h"
 #include "kit/impact_effects.h"
+#include "kit/player_input.h"
 #include "kit/sounds.h"
 
 namespace kit {
@@ -85,6 +86,12 @@ void Grenade::explode() {
         if (listener->on_blast) listener->on_blast(blast);
     if (auto* a = game_object().get<engine::AudioSource>())
         a->play_one_shot(sounds::grenade_burst());
+    // A burst near the player shakes the pad, the harder the closer.
+    if (const auto* ears = engine::AudioListener::of(world())) {
+        const float d = glm::distance(ears->transform().position(), blast.centre);
+        const float reach = blast.radius * 2.0f;
+        if (d < reach) rumble_pad(world(), 1.0f - 0.7f * d / reach, 0.4);
+    }
     // The thrower hears his kills as he hears those of his gun.
     if (killed > 0 && blast.from_player && blast.attacker)
         if (auto* ears = blast.attacker->get<engine::AudioSource>())

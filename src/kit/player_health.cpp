@@ -1,8 +1,11 @@
 #include "kit/player_health.h"
 
+#include <algorithm>
+
 #include "engine/audio.h"
 #include "engine/game_object.h"
 #include "engine/world.h"
+#include "kit/player_input.h"
 #include "kit/sounds.h"
 
 namespace kit {
@@ -29,6 +32,8 @@ void PlayerHealth::hurt(float amount, bool has_source, glm::vec3 from) {
         if (auto* voice = game_object().get<engine::AudioSource>())
             voice->play_one_shot(sounds::hurt(), 0.8f);
     }
+    // The pad in the player's hands feels the hit: a graze lightly, a heavy one fully.
+    rumble_pad(world(), std::clamp(amount / 40.0f, 0.35f, 1.0f), 0.25);
     if (on_damaged) on_damaged(amount);
 }
 

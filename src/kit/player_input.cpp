@@ -1,6 +1,7 @@
 #include "kit/player_input.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/input.h"
 #include "engine/world.h"
@@ -129,6 +130,8 @@ void PlayerInput::gather() {
         }
     }
 
+    if (gamepad && in.pad_connected()) gather_pad(c, crouch_press);
+
     if (crouch_press) crouch_on_ = !crouch_on_;
     if (run_press) run_on_ = !run_on_;
     if (c.jump && crouch_on_) {  // jump from a crouch stands up first
@@ -150,6 +153,56 @@ void PlayerInput::gather() {
     }
     if (on_command) on_command(c);
     command_ = c;
+}
+
+namespace {
+
+// A stick's push past the dead zone, rescaled so the far edge is still 1.
+glm::vec2 stick(const engine::Input& in, engine::PadAxis x, engine::PadAxis y, float dead_zone,
+                float& push) {
+    const glm::vec2 v{in.pad_axis(x), -in.pad_axis(y)};  // pads report y down
+    const float m = glm::length(v);
+    push = m;
+    if (m <= dead_zone || dead_zone >= 1.0f) return {0.0f, 0.0f};
+    return v / m * std::min(1.0f, (m - dead_zone) / (1.0f - dead_zone));
+}
+
+constexpr float kTriggerPulled = 0.5f;
+
+}  // namespace
+
+void PlayerInput::gather_pad(PlayerCommand& c, bool& crouch_press) {
+    using engine::PadAxis;
+    using engine::PadButton;
+    const engine::Input& in = world().input();
+    float push = 0.0f;
+    const glm::vec2 move = stick(in, PadAxis::left_x, PadAxis::left_y, pad_dead_zone, push);
+    if (move != glm::vec2(0.0f)) {
+        c.move = move;
+        c.run = c.run || push > 0.9f;
+    }
+    const glm::vec2 look = stick(in, PadAxis::right_x, PadAxis::right_y, pad_dead_zone, push);
+    if (look != glm::vec2(0.0f)) {
+        const float m = glm::length(look);
+        const float curved = std::pow(m, std::max(pad_look_curve, 0.1f));
+        glm::vec2 turn = look / m * curved * pad_look_speed * world().time().delta_time();
+        if (invert_look) turn.y = -turn.y;
+        c.look += turn;
+    }
+    c.fire = c.fire || in.pad_axis(PadAxis::right_trigger) >= kTriggerPulled;
+    const bool zoom_pulled = in.pad_axis(PadAxis::left_trigger) >= kTriggerPulled;
+    c.zoom = c.zoom || (zoom_pulled && !zoom_trigger_);
+    zoom_trigger_ = zoom_pulled;
+    c.switch_weapon = c.switch_weapon || in.pad_button_down(PadButton::right_shoulder);
+    c.switch_back = c.switch_back || in.pad_button_down(PadButton::left_shoulder);
+    c.jump = c.jump || in.pad_button_down(PadButton::a);
+    crouch_press = crouch_press || in.pad_button_down(PadButton::b);
+    c.reload = c.reload || in.pad_button_down(PadButton::x);
+    c.grenade = c.grenade || in.pad_button_down(PadButton::y);
+}
+
+void rumble_pad(engine::World& world, float strength, double seconds) {
+    if (world.input().pad_connected()) world.platform().rumble(strength, seconds);
 }
 
 }  // namespace kit

@@ -8,6 +8,10 @@
 //   view or the look pad captures the mouse: it then looks, its left button fires and its right
 //   button zooms. Escape (the back key) frees it and still acts as back; a pause (time scale 0)
 //   frees it too.
+// A gamepad (always on with `gamepad`): the left stick moves (pushed past 90 % it runs), the
+//   right stick looks, the right trigger fires, the left trigger zooms, the shoulders switch to
+//   the next (right) or the previous (left) weapon, A jumps, B crouches (toggle), X reloads and
+//   Y throws a grenade.
 #pragma once
 
 #include <array>
@@ -65,6 +69,11 @@ public:
     float look_scale = 1.0f;          // set by the weapons: slower while zoomed
     bool invert_look = false;         // up on the pad or the mouse looks down
     KeyBindings keys;
+    bool gamepad = true;
+    float pad_look_speed = 180.0f;  // degrees a second with the right stick pushed all the way
+    // How the look speed grows with the push: 1 in proportion, more keeps small pushes fine.
+    float pad_look_curve = 2.0f;
+    float pad_dead_zone = 0.15f;      // of a stick's travel, ignored (a worn stick drifts)
     AimAssist* aim_assist = nullptr;  // eases the touch look onto enemies; never the mouse's
     // A bot or a lesson adds its intent here, after the player's own.
     std::function<void(PlayerCommand&)> on_command;
@@ -85,6 +94,7 @@ public:
 
 private:
     void gather();
+    void gather_pad(PlayerCommand& c, bool& crouch_press);
 
     PlayerCommand command_;
     std::uint64_t gathered_frame_ = ~std::uint64_t(0);
@@ -92,6 +102,10 @@ private:
     bool run_on_ = false;
     bool captured_ = false;
     bool capture_click_ = false;  // the left button still held from the capturing click
+    bool zoom_trigger_ = false;   // the left trigger is pulled (it zooms once a pull)
 };
+
+// Shakes the player's gamepad, if one is plugged in and has motors; `strength` 0 to 1.
+void rumble_pad(engine::World& world, float strength, double seconds);
 
 }  // namespace kit

@@ -187,11 +187,20 @@ void ControlButton::update() {
 
 // --- the set
 
+std::array<TouchControl*, 11> TouchControls::controls() const {
+    return {move, rotate, cronch, jump, shoot, reload, pick, switch_weapon, zoom, run, grenade};
+}
+
 void TouchControls::set_ignore_mouse(bool ignore) {
-    TouchControl* all[] = {move, rotate,        cronch, jump, shoot,  reload,
-                           pick, switch_weapon, zoom,   run,  grenade};
-    for (TouchControl* c : all)
+    for (TouchControl* c : controls())
         if (c) c->ignore_mouse = ignore;
+}
+
+void TouchControls::set_hidden(bool hidden) {
+    if (hidden == hidden_) return;
+    hidden_ = hidden;
+    for (TouchControl* c : controls())
+        if (c) c->game_object().set_active(!hidden);
 }
 
 glm::vec2 TouchControls::look_degrees(glm::vec2 canvas_units) const {
@@ -243,6 +252,16 @@ void TouchControls::update() {
         world().dp_to_canvas(settings.min_control_dp) != laid_out_dp_)
         layout();
     if (move) move->floating = settings.floating_stick;
+    const engine::Input& in = world().input();
+    if (in.pad_used()) {
+        set_hidden(true);
+    } else if (hidden_) {
+        const auto& touches = in.touches();
+        if (std::any_of(touches.begin(), touches.end(), [](const engine::Touch& t) {
+                return t.id != engine::kMouseTouchId && t.phase == engine::TouchPhase::began;
+            }))
+            set_hidden(false);
+    }
 }
 
 namespace {

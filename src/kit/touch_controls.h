@@ -4,6 +4,7 @@
 // looks never fires and a finger that fires never turns, and two thumbs move and look at once.
 #pragma once
 
+#include <array>
 #include <functional>
 
 #include <glm/glm.hpp>
@@ -132,6 +133,9 @@ public:
 
     // While the desktop mouse looks, its button belongs to no control.
     void set_ignore_mouse(bool ignore);
+    // Off the screen while a gamepad plays; the next finger on the screen brings them back.
+    bool hidden() const { return hidden_; }
+    void set_hidden(bool hidden);
     // Degrees of look from a drag of `canvas_units` on this screen.
     glm::vec2 look_degrees(glm::vec2 canvas_units) const;
     void layout();  // sizes and places every control for the current screen
@@ -151,6 +155,8 @@ private:
     friend engine::GameObject& build_touch_controls(engine::Scene&, int);
     Placement placements_[11] = {};
     int placed_ = 0;
+    std::array<TouchControl*, 11> controls() const;
+    bool hidden_ = false;
     glm::ivec2 laid_out_for_{-1, -1};
     float laid_out_dp_ = -1.0f;
 };

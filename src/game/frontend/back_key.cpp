@@ -25,7 +25,9 @@ engine::Button* BackKey::pick() const {
 void BackKey::late_update() {
     const engine::Input& in = world().input();
     if (pressable(ready_)) {
-        if (in.key_up(engine::Key::back))
+        const bool pad_back = in.pad_button_up(engine::PadButton::b) && ready_ != pause;
+        const bool pad_start = in.pad_button_up(engine::PadButton::start) && pause;
+        if (in.key_up(engine::Key::back) || pad_back || pad_start)
             ready_->click();
         else if (in.went_to_background() && ready_ == pause)
             ready_->click();

@@ -3,6 +3,9 @@
 // of the list shown, a mission's `pause` button is pressed while play runs, and the app leaving
 // the foreground presses that one too.
 //
+// A gamepad's B is the back key too, but for the pause (in play B crouches); its Start is the
+// back key in a mission only: it pauses, and on the pause panel it resumes.
+//
 // What is shown is taken as it stood when the frame's updates began (the press acts after them),
 // so a dialog that a screen opens on the same press is not closed again at once.
 #pragma once

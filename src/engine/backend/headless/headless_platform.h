@@ -30,11 +30,19 @@ public:
     Renderer* renderer() override { return renderer_.get(); }
     AudioDevice& audio() override { return audio_; }
     bool open_url(const std::string& url) override;
+    void rumble(float strength, double seconds) override {
+        rumbles_.push_back({strength, seconds});
+    }
 
     void set_renderer(std::unique_ptr<Renderer> r) { renderer_ = std::move(r); }
     void set_size(glm::ivec2 size) { options_.size = size; }
     RecordingAudio& recorded_audio() { return audio_; }
     const std::vector<std::string>& opened_urls() const { return urls_; }
+    struct Rumble {
+        float strength;
+        double seconds;
+    };
+    const std::vector<Rumble>& rumbles() const { return rumbles_; }
     // Tests: the next poll reports these, as the system would.
     void send_background() { background_ = true; }
     void send_quit() { quit_ = true; }
@@ -44,6 +52,7 @@ private:
     std::unique_ptr<Renderer> renderer_;
     RecordingAudio audio_;
     std::vector<std::string> urls_;
+    std::vector<Rumble> rumbles_;
     bool background_ = false;
     bool quit_ = false;
 };

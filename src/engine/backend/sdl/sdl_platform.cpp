@@ -239,6 +239,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options, std:
     p->set_fps_cap(options.fps_cap);
     p->fps_cap_fixed_ = options.fps_cap_fixed;
     p->audio_ = std::make_unique<SdlAudio>();
+    p->pads_ = std::make_unique<SdlPads>();
 
     SDL_GetEventFilter(&p->previous_filter_, &p->previous_filter_data_);
     SDL_SetEventFilter(&SdlPlatform::event_filter, p.get());
@@ -249,6 +250,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options, std:
 
 SdlPlatform::~SdlPlatform() {
     if (filter_installed_) SDL_SetEventFilter(previous_filter_, previous_filter_data_);
+    pads_.reset();
     audio_.reset();
     renderer_.reset();  // while its context still exists
     destroy_gl_window(window_);
@@ -331,6 +333,7 @@ glm::vec2 SdlPlatform::mouse_scale() const {
 }
 
 void SdlPlatform::handle(const SDL_Event& e, Input& input, PlatformEvents& events) {
+    if (pads_->handle(e, input)) return;
     switch (e.type) {
         case SDL_QUIT:
         case SDL_APP_TERMINATING:

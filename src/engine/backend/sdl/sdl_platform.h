@@ -13,6 +13,7 @@
 #include "engine/backend/sdl/gl_window.h"
 #include "engine/backend/sdl/sdl_audio.h"
 #include "engine/backend/sdl/sdl_backend.h"
+#include "engine/backend/sdl/sdl_pads.h"
 #include "engine/platform.h"
 
 namespace engine {
@@ -39,6 +40,7 @@ public:
     void set_relative_mouse(bool on) override;
     // Ignored when the command line fixed the cap.
     void set_fps_cap(int cap) override;
+    void rumble(float strength, double seconds) override { pads_->rumble(strength, seconds); }
     bool open_url(const std::string& url) override;
 
 private:
@@ -59,6 +61,7 @@ private:
     GlWindow window_;
     std::unique_ptr<GlRenderer> renderer_;
     std::unique_ptr<SdlAudio> audio_;
+    std::unique_ptr<SdlPads> pads_;
     SDL_EventFilter previous_filter_ = nullptr;
     void* previous_filter_data_ = nullptr;
     bool filter_installed_ = false;
