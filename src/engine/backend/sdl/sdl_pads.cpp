@@ -74,19 +74,23 @@ bool SdlPads::handle(const SDL_Event& e, Input& input) {
         }
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
-            if (active() && e.cbutton.which == instance_of(active()) &&
-                e.cbutton.button < Uint8(PadButton::count))
+            if (in_use(e.cbutton.which) && e.cbutton.button < Uint8(PadButton::count))
                 input.pad_button_event(PadButton(e.cbutton.button),
                                        e.type == SDL_CONTROLLERBUTTONDOWN);
             return true;
         case SDL_CONTROLLERAXISMOTION:
-            if (active() && e.caxis.which == instance_of(active()) &&
-                e.caxis.axis < Uint8(PadAxis::count))
+            if (in_use(e.caxis.which) && e.caxis.axis < Uint8(PadAxis::count))
                 input.pad_axis_event(PadAxis(e.caxis.axis), axis_value(e.caxis.value));
             return true;
         default:
             return false;
     }
+}
+
+bool SdlPads::in_use(SDL_JoystickID which) const {
+    // A pad pulled out lets go of everything on SDL's side first: those releases were no
+    // player's, and the removal that follows releases it all here.
+    return active() && instance_of(active()) == which && SDL_GameControllerGetAttached(active());
 }
 
 bool SdlPads::has_rumble() const {

@@ -26,6 +26,7 @@ public:
 
 private:
     SDL_GameController* active() const { return pads_.empty() ? nullptr : pads_.front(); }
+    bool in_use(SDL_JoystickID which) const;
     bool started_ = false;
     std::vector<SDL_GameController*> pads_;  // the front one is in use
 };
