@@ -289,7 +289,109 @@ UIElement* handler_for(UIElement* hit) {
 }
 }  // namespace
 
+namespace {
+bool pressable(const UIElement* e) {
+    if (const auto* b = dynamic_cast<const Button*>(e)) return b->interactable;
+    if (const auto* t = dynamic_cast<const Toggle*>(e)) return t->interactable;
+    return false;
+}
+
+// Where a focus goes from `from` in `dir`: the nearest ahead, those in line before those aside.
+UIElement* next_along(const std::vector<UIElement*>& all, const UIElement* from, glm::vec2 dir) {
+    const glm::vec2 at = from->rect().centre();
+    UIElement* best = nullptr;
+    float best_score = 0.0f;
+    for (UIElement* e : all) {
+        const glm::vec2 d = e->rect().centre() - at;
+        const float ahead = glm::dot(d, dir);
+        if (e == from || ahead <= 0.5f) continue;
+        const float score = ahead + 2.0f * std::abs(d.x * dir.y - d.y * dir.x);
+        if (!best || score < best_score) {
+            best = e;
+            best_score = score;
+        }
+    }
+    return best;
+}
+}  // namespace
+
+std::vector<UIElement*> UiSystem::navigable() const {
+    std::vector<UIElement*> out;
+    for (UIElement* e : elements()) {
+        if (!pressable(e)) continue;
+        // What a finger at its middle would press: covered ones (under a dialog) are not it.
+        const std::vector<UIElement*> hits = hit_test(e->rect().centre());
+        if (!hits.empty() && handler_for(hits.front()) == e) out.push_back(e);
+    }
+    return out;
+}
+
+void UiSystem::set_navigation(bool on) {
+    navigation_ = on;
+    if (!on) focus_ = nullptr;
+}
+
+void UiSystem::navigate() {
+    const Input& in = world_->input();
+    for (const Touch& t : in.touches())
+        if (t.phase == TouchPhase::began) focus_ = nullptr;
+    if (!navigation_) return;
+    glm::vec2 dir{0.0f};
+    if (in.key_down(Key::up) || in.pad_button_down(PadButton::dpad_up)) dir = {0, -1};
+    if (in.key_down(Key::down) || in.pad_button_down(PadButton::dpad_down)) dir = {0, 1};
+    if (in.key_down(Key::left) || in.pad_button_down(PadButton::dpad_left)) dir = {-1, 0};
+    if (in.key_down(Key::right) || in.pad_button_down(PadButton::dpad_right)) dir = {1, 0};
+    // A press acts on its release, as a finger's does: the press itself may have come before
+    // the buttons (a jump in play), and what follows a resume is not play's.
+    const bool press = in.key_up(Key::enter) || in.pad_button_up(PadButton::a);
+    if (dir == glm::vec2(0.0f) && !press) return;
+    const std::vector<UIElement*> all = navigable();
+    const bool held = focus_ && std::find(all.begin(), all.end(), focus_) != all.end();
+    if (!held) {
+        // The first move shows the focus on the top-left button, without moving it on.
+        focus_ = nullptr;
+        if (dir == glm::vec2(0.0f)) return;
+        for (UIElement* e : all) {
+            const glm::vec2 c = e->rect().centre(), best = focus_ ? focus_->rect().centre() : c;
+            if (!focus_ || c.y < best.y - 0.5f || (std::abs(c.y - best.y) <= 0.5f && c.x < best.x))
+                focus_ = e;
+        }
+        return;
+    }
+    if (dir != glm::vec2(0.0f)) {
+        if (UIElement* next = next_along(all, focus_, dir)) focus_ = next;
+        return;
+    }
+    PointerEvent ev;
+    ev.touch_id = -2;
+    ev.position = ev.press_position = focus_->rect().centre();
+    focus_->on_click(ev);
+}
+
+void UiSystem::draw_focus(std::vector<ScreenDraw>& out, float scale) const {
+    if (!focus_ || !focus_->is_active_and_enabled()) return;
+    // A bright frame just outside the button's edge.
+    constexpr float kWidth = 4.0f, kGap = 3.0f;
+    const Rect r = focus_->rect();
+    const float x0 = r.x - kGap - kWidth, y0 = r.y - kGap - kWidth;
+    const float w = r.w + 2.0f * (kGap + kWidth), h = r.h + 2.0f * (kGap + kWidth);
+    const Rect sides[4] = {{x0, y0, w, kWidth},
+                           {x0, y0 + h - kWidth, w, kWidth},
+                           {x0, y0, kWidth, h},
+                           {x0 + w - kWidth, y0, kWidth, h}};
+    Rect clip;
+    const bool clipped = clip_of(*focus_, clip);  // a button in a scrolled list: the list's edge
+    for (const Rect& side : sides) {
+        ScreenDraw d;
+        d.rect = side.scaled(scale);
+        d.colour = {1.0f, 0.8f, 0.25f, 1.0f};
+        if (clipped) d.clip = clip.scaled(scale);
+        out.push_back(std::move(d));
+    }
+}
+
 void UiSystem::process_touches() {
+    navigate();
     const Input& in = world_->input();
     for (const Touch& t : in.touches()) {
         PointerEvent ev;
@@ -348,6 +450,7 @@ void UiSystem::process_touches() {
 }
 
 void UiSystem::forget(const GameObject& object) {
+    if (focus_ && &focus_->game_object() == &object) focus_ = nullptr;
     for (auto it = pressed_.begin(); it != pressed_.end();) {
         if (it->second.target && &it->second.target->game_object() == &object)
             it = pressed_.erase(it);
@@ -372,6 +475,7 @@ void UiSystem::draw(std::vector<ScreenDraw>& out) const {
         for (std::size_t i = first; i < out.size(); ++i)
             out[i].clip = clip.scaled(s);
     }
+    draw_focus(out, s);
 }
 
 }  // namespace engine

@@ -169,7 +169,11 @@ public:
     void process_touches();  // once a frame, before update
     void draw(std::vector<ScreenDraw>& out) const;
     void forget(const GameObject& object);  // the object is being destroyed
-    void clear() { pressed_.clear(); }      // scene change
+    void clear() {                          // scene change
+        pressed_.clear();
+        focus_ = nullptr;
+        navigation_ = true;
+    }
     bool touch_over_ui(int touch_id) const { return pressed_.count(touch_id) != 0; }
     // Scroll views shown; while there are none, nothing looks for a clip.
     void clip_view_enabled(int change) { clip_views_ += change; }
@@ -177,8 +181,18 @@ public:
     // down. False when nothing clips it.
     bool clip_of(const UIElement& e, Rect& out) const;
 
+    // Buttons and toggles reached by keys and the pad: the arrows and the d-pad move a visible
+    // focus between those a finger could press now (an open dialog's, not those under it), Enter
+    // and A press it. A touch takes the focus away. Off while play takes those keys.
+    UIElement* focus() const { return focus_; }
+    void set_navigation(bool on);
+    // The pressable elements a focus can move between, in draw order.
+    std::vector<UIElement*> navigable() const;
+
 private:
     void collect(GameObject& o, std::vector<UIElement*>& out) const;
+    void navigate();
+    void draw_focus(std::vector<ScreenDraw>& out, float scale) const;
     void canvases(std::vector<Canvas*>& out) const;
     void elements(std::vector<UIElement*>& out) const;
     World* world_;
@@ -188,6 +202,8 @@ private:
     };
     std::unordered_map<int, Press> pressed_;  // touch id to the element it landed on
     int clip_views_ = 0;
+    UIElement* focus_ = nullptr;
+    bool navigation_ = true;
     mutable std::vector<Canvas*> canvas_buffer_;  // draw()'s lists, kept between frames
     mutable std::vector<UIElement*> element_buffer_;
 };

@@ -40,6 +40,7 @@ void PlayerInput::set_mouse_captured(bool captured) {
 }
 
 void PlayerInput::on_disable() {
+    world().ui().set_navigation(true);
     set_mouse_captured(false);
     command_ = {};
 }
@@ -49,6 +50,8 @@ void PlayerInput::gather() {
     PlayerCommand c;
     const engine::Input& in = world().input();
     const bool frozen = world().time().time_scale <= 0.0f;
+    // In play the arrows and the d-pad are the player's; paused, they move between buttons.
+    world().ui().set_navigation(frozen);
 
     // Capture and release of the desktop mouse.
     bool capture_frame = false;
@@ -130,7 +133,7 @@ void PlayerInput::gather() {
         }
     }
 
-    if (gamepad && in.pad_connected()) gather_pad(c, crouch_press);
+    if (gamepad && in.pad_connected() && !frozen) gather_pad(c, crouch_press);
 
     if (crouch_press) crouch_on_ = !crouch_on_;
     if (run_press) run_on_ = !run_on_;

@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/scene.h"
 #include "game/state/names.h"
+#include "kit/player_input.h"
 #include "support/mission_fixture.h"
 
 using namespace game;
@@ -59,6 +60,54 @@ TEST(MissionScreens, RenamedPausePanelStillResumesPlay) {
     EXPECT_FALSE(m.gc->pause);
     EXPECT_TRUE(m.shown(names::GamePlayPanel));
     EXPECT_FALSE(m.gc->PausePanel->active_self());
+}
+
+// In play the pad plays: Start pauses, the d-pad moves no focus and B crouches. On the pause
+// panel the d-pad and A resume, and so do B and Start.
+TEST(MissionScreens, ThePadPausesAndResumesAndNavigatesOnlyThePausePanel) {
+    MissionFixture m;
+    kit::PlayerInput* input = nullptr;
+    // The yard's stand-in player gets the player's hands.
+    m.load([&](engine::Scene& s) { input = &s.find(names::Player)->add<kit::PlayerInput>(); });
+    engine::World& w = m.t.world;
+    ASSERT_TRUE(m.t.tap(names::Start));
+    auto press = [&](engine::PadButton b) {
+        w.inject_input([b](engine::Input& in) { in.pad_button_event(b, true); });
+        m.t.step();
+        w.inject_input([b](engine::Input& in) { in.pad_button_event(b, false); });
+        m.t.step(2);
+    };
+    auto focused = [&]() -> std::string {
+        const engine::UIElement* f = w.ui().focus();
+        return f ? f->game_object().name : "";
+    };
+    w.inject_input([](engine::Input& in) { in.pad_attach(); });
+    m.t.step(2);
+    ASSERT_EQ(m.time_scale(), 1.0f);
+    press(engine::PadButton::dpad_down);
+    press(engine::PadButton::b);
+    EXPECT_EQ(focused(), "");
+    EXPECT_TRUE(input->crouch_toggled());  // B in play crouches, and is no back key
+    EXPECT_EQ(m.time_scale(), 1.0f);
+    press(engine::PadButton::start);
+    ASSERT_EQ(m.time_scale(), 0.0f);
+    ASSERT_TRUE(m.gc->PausePanel->active_self());
+    press(engine::PadButton::start);  // Start again resumes
+    EXPECT_EQ(m.time_scale(), 1.0f);
+
+    for (const engine::PadButton leave : {engine::PadButton::b, engine::PadButton::a}) {
+        press(engine::PadButton::start);
+        ASSERT_EQ(m.time_scale(), 0.0f);
+        if (leave == engine::PadButton::a) {
+            for (int i = 0; i < 8 && focused() != names::Resume; ++i)
+                press(i < 4 ? engine::PadButton::dpad_down : engine::PadButton::dpad_up);
+            EXPECT_EQ(focused(), names::Resume);
+        }
+        press(leave);
+        EXPECT_EQ(m.time_scale(), 1.0f);
+        EXPECT_FALSE(m.gc->PausePanel->active_self());
+    }
+    EXPECT_TRUE(input->crouch_toggled());  // the presses on the pause panel were not the player's
 }
 
 TEST(MissionScreens, RenamedOutcomePanelsStillLeave) {
