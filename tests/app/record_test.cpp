@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "engine/input_script.h"
@@ -92,6 +93,100 @@ TEST(RecordReplay, AWindowSessionReplaysHeadlessToTheSameSaveAndEvents) {
     EXPECT_NE(std::find(names.begin(), names.end(), "level_started_LevelStarted_ My_Scene_Dust__1"),
               names.end());
     EXPECT_EQ(analytics_names(replay / "analytics.jsonl"), names);
+}
+
+// The same road played with the mouse looking and shooting, the wheel, a loss of focus in the
+// mission (it pauses and saves) and a gamepad walking, looking, throwing and pausing.
+TEST(RecordReplay, MouseLookTheWheelAFocusLossAndAPadReplayToTheSameSaveAndEvents) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display to open the window on";
+    TempDir dir;
+    const auto window = dir / "window";
+    const auto replay = dir / "replay";
+    std::filesystem::create_directories(window);
+    std::filesystem::create_directories(replay);
+    ASSERT_TRUE(store_int(window / "save.db", "TotalCoins", 5000));
+    std::filesystem::copy_file(window / "save.db", replay / "save.db");
+    std::ofstream(dir / "play.txt") << "at 4.0 pad attach\n"
+                                       "at 5.0 tap Play\n"
+                                       "at 7.0 tap health\n"
+                                       "at 7.5 tap Health0\n"
+                                       "at 8.5 tap Next\n"
+                                       "at 13.0 tap dust\n"
+                                       "at 13.5 tap 1\n"
+                                       "at 31.0 tap PlayBtn\n"
+                                       "at 35.0 mouse left down 700 250\n"
+                                       "at 35.1 mouse left up 700 250\n"
+                                       "at 35.2 mouse move 700 250 40 -6\n"
+                                       "at 35.3 mouse move 700 250 -15 3\n"
+                                       "at 35.4 mouse left down 700 250\n"
+                                       "at 35.9 mouse left up 700 250\n"
+                                       "at 36.0 wheel -1\n"
+                                       "at 36.2 mouse right down 700 250\n"
+                                       "at 36.3 mouse right up 700 250\n"
+                                       "at 36.5 pad lefty -1\n"
+                                       "at 37.0 pad rightx 0.6\n"
+                                       "at 37.3 pad rightx 0\n"
+                                       "at 37.4 pad lefty 0\n"
+                                       "at 37.5 pad y\n"
+                                       "at 37.6 pad righttrigger 1\n"
+                                       "at 38.0 pad righttrigger 0\n"
+                                       "at 38.5 focus lost\n"
+                                       "at 39.0 focus gained\n"
+                                       "at 39.5 pad start\n"
+                                       "at 40.0 pad detach\n"
+                                       "at 40.5 quit\n";
+    const auto recording = dir / "session.txt";
+    std::string out;
+    ASSERT_EQ(
+        run_game_in_window("--seed 5 --data-dir " + window.string() + " --input " +
+                               (dir / "play.txt").string() + " --record " + recording.string(),
+                           out),
+        0)
+        << out;
+    ASSERT_EQ(out.find("running headless"), std::string::npos) << out;
+    EXPECT_EQ(out.find("to tap; skipped"), std::string::npos) << out;
+
+    std::ifstream recorded(recording);
+    const std::string text{std::istreambuf_iterator<char>(recorded), {}};
+    engine::ScriptError error;
+    ASSERT_TRUE(engine::parse_input_script(text, error))
+        << error.line << ": " << error.message << "\n"
+        << text;
+    for (const char* line :
+         {"at 35.200000 mouse move 700 250 40 -6\n", "at 36.000000 wheel -1\n",
+          "at 36.200000 mouse right down 700 250\n", "at 36.500000 pad lefty -1\n",
+          "at 37.500000 pad y down\n", "at 38.500000 focus lost\n", "at 39.500000 pad start down\n",
+          "at 40.000000 pad detach\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+
+    ASSERT_EQ(run_game("--headless --seed 5 --data-dir " + replay.string() + " --input " +
+                           recording.string(),
+                       out),
+              0)
+        << out;
+    const auto stored = stored_values(window / "save.db");
+    EXPECT_FALSE(stored.empty());
+    EXPECT_EQ(stored_values(replay / "save.db"), stored);
+    const auto names = analytics_names(window / "analytics.jsonl");
+    EXPECT_EQ(analytics_names(replay / "analytics.jsonl"), names);
+
+    // The pad's and the mouse's lines carry the mission: without them the save comes out
+    // otherwise (the grenade thrown, the shots' ammunition).
+    std::string without;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(" pad ") == std::string::npos && line.find(" mouse ") == std::string::npos)
+            without += line + "\n";
+    const auto bare = dir / "bare";
+    std::filesystem::create_directories(bare);
+    ASSERT_TRUE(store_int(bare / "save.db", "TotalCoins", 5000));
+    std::ofstream(dir / "without.txt") << without;
+    ASSERT_EQ(run_game("--headless --seed 5 --data-dir " + bare.string() + " --input " +
+                           (dir / "without.txt").string(),
+                       out),
+              0)
+        << out;
+    EXPECT_NE(stored_values(bare / "save.db"), stored);
 }
 
 }  // namespace
