@@ -27,10 +27,8 @@ void BackKey::late_update() {
     if (pressable(ready_)) {
         const bool pad_back = in.pad_button_up(engine::PadButton::b) && ready_ != pause;
         const bool pad_start = in.pad_button_up(engine::PadButton::start) && pause;
-        if (in.key_up(engine::Key::back) || pad_back || pad_start)
-            ready_->click();
-        else if (in.went_to_background() && ready_ == pause)
-            ready_->click();
+        const bool leaving = in.went_to_background() && ready_ == pause;
+        if (in.key_up(engine::Key::back) || pad_back || pad_start || leaving) ready_->click();
     }
     ready_ = pick();
 }
