@@ -127,6 +127,9 @@ TEST_F(PadTest, TheRightStickLooksAtItsOwnSpeedAlongItsCurve) {
     p.input->pad_look_curve = 1.0f;
     axis(PadAxis::right_y, -0.5f);
     EXPECT_NEAR(p.seen.back().look.y, half * per_frame, 1e-4f);
+    p.input->invert_look = true;  // the player's setting turns the stick over too
+    axis(PadAxis::right_y, -1.0f);
+    EXPECT_NEAR(p.seen.back().look.y, -per_frame, 1e-4f);
 }
 
 TEST_F(PadTest, OnScreenControlsHideWhileThePadPlaysAndComeBackOnTheNextTouch) {
