@@ -335,7 +335,10 @@ void UiSystem::navigate() {
     const Input& in = world_->input();
     for (const Touch& t : in.touches())
         if (t.phase == TouchPhase::began) focus_ = nullptr;
-    if (!navigation_) return;
+    if (!navigation_ || keys_taken_) {
+        press_armed_ = false;
+        return;
+    }
     glm::vec2 dir{0.0f};
     if (in.key_down(Key::up) || in.pad_button_down(PadButton::dpad_up)) dir = {0, -1};
     if (in.key_down(Key::down) || in.pad_button_down(PadButton::dpad_down)) dir = {0, 1};
@@ -343,7 +346,10 @@ void UiSystem::navigate() {
     if (in.key_down(Key::right) || in.pad_button_down(PadButton::dpad_right)) dir = {1, 0};
     // A press acts on its release, as a finger's does: the press itself may have come before
     // the buttons (a jump in play), and what follows a resume is not play's.
-    const bool press = in.key_up(Key::enter) || in.pad_button_up(PadButton::a);
+    // Only a release whose press it saw: a key taken for binding, or A pressed in play, is not it.
+    if (in.key_down(Key::enter) || in.pad_button_down(PadButton::a)) press_armed_ = true;
+    const bool press = press_armed_ && (in.key_up(Key::enter) || in.pad_button_up(PadButton::a));
+    if (press) press_armed_ = false;
     if (dir == glm::vec2(0.0f) && !press) return;
     const std::vector<UIElement*> all = navigable();
     const bool held = focus_ && std::find(all.begin(), all.end(), focus_) != all.end();

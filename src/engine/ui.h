@@ -173,6 +173,7 @@ public:
         pressed_.clear();
         focus_ = nullptr;
         navigation_ = true;
+        keys_taken_ = false;
     }
     bool touch_over_ui(int touch_id) const { return pressed_.count(touch_id) != 0; }
     // Scroll views shown; while there are none, nothing looks for a clip.
@@ -186,6 +187,8 @@ public:
     // and A press it. A touch takes the focus away. Off while play takes those keys.
     UIElement* focus() const { return focus_; }
     void set_navigation(bool on);
+    // A screen waiting for a key to bind takes every key: the focus neither moves nor presses.
+    void take_keys(bool taken) { keys_taken_ = taken; }
     // The pressable elements a focus can move between, in draw order.
     std::vector<UIElement*> navigable() const;
 
@@ -204,6 +207,8 @@ private:
     int clip_views_ = 0;
     UIElement* focus_ = nullptr;
     bool navigation_ = true;
+    bool keys_taken_ = false;
+    bool press_armed_ = false;  // Enter or A went down while the focus could take it
     mutable std::vector<Canvas*> canvas_buffer_;  // draw()'s lists, kept between frames
     mutable std::vector<UIElement*> element_buffer_;
 };

@@ -124,6 +124,7 @@ void SettingsScreen::OpenHudLayout() {
 void SettingsScreen::StartKeyCapture(kit::KeyAction action) {
     ButtonClick();
     capturing_ = int(action);
+    world().ui().take_keys(true);
     if (keyPromptText)
         keyPromptText->text =
             fmt::format("Press a key for {} (Esc cancels)", action_caption(action));
@@ -132,6 +133,7 @@ void SettingsScreen::StartKeyCapture(kit::KeyAction action) {
 
 void SettingsScreen::CancelKeyCapture() {
     capturing_ = -1;
+    world().ui().take_keys(false);
     if (keyPrompt) keyPrompt->set_active(false);
 }
 

@@ -132,6 +132,22 @@ TEST(SettingsScreenTest, TouchesWriteTheStoreAtOnceAndTheScreenShowsIt) {
     EXPECT_TRUE(m.tw.world.show_particles);
 }
 
+// A row waiting for its key takes the arrows and Enter too: the menus' key focus stands aside
+// until the key is taken.
+TEST(SettingsScreenTest, AKeyRowWaitingTakesTheArrowsAndEnterFromTheFocus) {
+    SettingsMenu m;
+    ASSERT_TRUE(m.tap_row("Key_fire"));
+    m.key(Key::down);
+    EXPECT_EQ(m.stored().keys[kit::KeyAction::fire], Key::down);
+    EXPECT_EQ(m.tw.world.ui().focus(), nullptr);
+    ASSERT_TRUE(m.tap_row("Key_jump"));
+    m.key(Key::enter);
+    EXPECT_EQ(m.stored().keys[kit::KeyAction::jump], Key::enter);
+    EXPECT_FALSE(m.screen->capturing());
+    m.key(Key::up);  // taken: the arrows move the focus again
+    EXPECT_NE(m.tw.world.ui().focus(), nullptr);
+}
+
 TEST(SettingsScreenTest, KeyRowsTakeTheNextKeySwapATakenOneAndEscapeCancels) {
     SettingsMenu m;
     EXPECT_EQ(m.text("Key_fireLabel"), "F");
