@@ -99,8 +99,11 @@ TEST(MissionScreens, ThePadPausesAndResumesAndNavigatesOnlyThePausePanel) {
         press(engine::PadButton::start);
         ASSERT_EQ(m.time_scale(), 0.0f);
         if (leave == engine::PadButton::a) {
-            for (int i = 0; i < 8 && focused() != names::Resume; ++i)
-                press(i < 4 ? engine::PadButton::dpad_down : engine::PadButton::dpad_up);
+            for (const engine::PadButton dir :
+                 {engine::PadButton::dpad_down, engine::PadButton::dpad_left,
+                  engine::PadButton::dpad_up, engine::PadButton::dpad_right})
+                for (int i = 0; i < 6 && focused() != names::Resume; ++i)
+                    press(dir);
             EXPECT_EQ(focused(), names::Resume);
         }
         press(leave);
