@@ -7,6 +7,11 @@
 
 namespace engine {
 
+void Slider::nudge(int steps) {
+    const float by = step > 0.0f ? step : std::abs(max_value - min_value) / 20.0f;
+    set_value(value_ + float(steps) * by);
+}
+
 void Slider::set_value(float v, bool notify) {
     const float lo = std::min(min_value, max_value), hi = std::max(min_value, max_value);
     v = std::clamp(v, lo, hi);

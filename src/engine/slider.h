@@ -28,7 +28,9 @@ public:
     float value() const { return value_; }
     // Clamps and steps `v`; tells the listeners when the value changes and `notify` is set.
     void set_value(float v, bool notify = true);
-    float fraction() const;  // 0 at the left end, 1 at the right
+    float fraction() const;
+    // Moves the value `steps` steps (a twentieth of the range each when there is no step).
+    void nudge(int steps);  // 0 at the left end, 1 at the right
 
     void on_enable() override { show(); }
     bool handles_pointer() const override { return true; }

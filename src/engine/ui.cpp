@@ -7,6 +7,7 @@
 #include "engine/game_object.h"
 #include "engine/scene.h"
 #include "engine/scroll_view.h"
+#include "engine/slider.h"
 #include "engine/small_sort.h"
 #include "engine/world.h"
 
@@ -293,19 +294,37 @@ namespace {
 bool pressable(const UIElement* e) {
     if (const auto* b = dynamic_cast<const Button*>(e)) return b->interactable;
     if (const auto* t = dynamic_cast<const Toggle*>(e)) return t->interactable;
+    if (const auto* s = dynamic_cast<const Slider*>(e)) return s->interactable;
     return false;
 }
 
+bool within(const GameObject& o, const GameObject& root) {
+    for (const GameObject* p = &o; p; p = p->transform.parent())
+        if (p == &root) return true;
+    return false;
+}
+
+// The innermost shown scroll view `e` lies in, or null.
+ScrollView* scroll_view_of(const UIElement& e) {
+    for (GameObject* o = e.game_object().transform.parent(); o; o = o->transform.parent())
+        if (ScrollView* v = o->get<ScrollView>(); v && v->enabled()) return v;
+    return nullptr;
+}
+
 // Where a focus goes from `from` in `dir`: the nearest ahead, those in line before those aside.
+// Up and down a list go row by row, wherever across its row a control sits.
 UIElement* next_along(const std::vector<UIElement*>& all, const UIElement* from, glm::vec2 dir) {
     const glm::vec2 at = from->rect().centre();
+    const ScrollView* list = dir.x == 0.0f ? scroll_view_of(*from) : nullptr;
     UIElement* best = nullptr;
     float best_score = 0.0f;
     for (UIElement* e : all) {
         const glm::vec2 d = e->rect().centre() - at;
         const float ahead = glm::dot(d, dir);
         if (e == from || ahead <= 0.5f) continue;
-        const float score = ahead + 2.0f * std::abs(d.x * dir.y - d.y * dir.x);
+        const bool same_list = list && scroll_view_of(*e) == list;
+        const float aside = same_list ? 0.0f : std::abs(d.x * dir.y - d.y * dir.x);
+        const float score = ahead + 2.0f * aside;
         if (!best || score < best_score) {
             best = e;
             best_score = score;
@@ -320,8 +339,16 @@ std::vector<UIElement*> UiSystem::navigable() const {
     for (UIElement* e : elements()) {
         if (!pressable(e)) continue;
         // What a finger at its middle would press: covered ones (under a dialog) are not it.
-        const std::vector<UIElement*> hits = hit_test(e->rect().centre());
-        if (!hits.empty() && handler_for(hits.front()) == e) out.push_back(e);
+        // A row scrolled out of its list's window counts when the list itself could be pressed:
+        // moving the focus there scrolls it into view.
+        const ScrollView* view = scroll_view_of(*e);
+        const bool hidden = view && !view->rect().contains(e->rect().centre());
+        const std::vector<UIElement*> hits =
+            hit_test(hidden ? view->rect().centre() : e->rect().centre());
+        if (hits.empty()) continue;
+        if (hidden ? within(hits.front()->game_object(), view->game_object())
+                   : handler_for(hits.front()) == e)
+            out.push_back(e);
     }
     return out;
 }
@@ -362,16 +389,33 @@ void UiSystem::navigate() {
             if (!focus_ || c.y < best.y - 0.5f || (std::abs(c.y - best.y) <= 0.5f && c.x < best.x))
                 focus_ = e;
         }
+        reveal_focus();
         return;
+    }
+    if (auto* slider = dynamic_cast<Slider*>(focus_)) {
+        // Left and right move a focused slider a step; a press would jump it to its middle.
+        if (dir.y == 0.0f && dir.x != 0.0f) {
+            slider->nudge(dir.x > 0.0f ? 1 : -1);
+            return;
+        }
+        if (dir == glm::vec2(0.0f)) return;
     }
     if (dir != glm::vec2(0.0f)) {
         if (UIElement* next = next_along(all, focus_, dir)) focus_ = next;
+        reveal_focus();
         return;
     }
     PointerEvent ev;
     ev.touch_id = -2;
     ev.position = ev.press_position = focus_->rect().centre();
     focus_->on_click(ev);
+}
+
+void UiSystem::reveal_focus() {
+    if (!focus_) return;
+    // Innermost list first, so an outer one then sees the row where the inner one put it.
+    for (ScrollView* v = scroll_view_of(*focus_); v; v = scroll_view_of(*v))
+        v->reveal(focus_->rect());
 }
 
 void UiSystem::draw_focus(std::vector<ScreenDraw>& out, float scale) const {

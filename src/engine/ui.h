@@ -184,7 +184,9 @@ public:
 
     // Buttons and toggles reached by keys and the pad: the arrows and the d-pad move a visible
     // focus between those a finger could press now (an open dialog's, not those under it), Enter
-    // and A press it. A touch takes the focus away. Off while play takes those keys.
+    // and A press it; left and right move a focused slider a step. A focus moved onto a row
+    // outside its list's window scrolls the list. A touch takes the focus away. Off while play
+    // takes those keys.
     UIElement* focus() const { return focus_; }
     void set_navigation(bool on);
     // A screen waiting for a key to bind takes every key: the focus neither moves nor presses.
@@ -195,6 +197,7 @@ public:
 private:
     void collect(GameObject& o, std::vector<UIElement*>& out) const;
     void navigate();
+    void reveal_focus();  // scrolls the lists the focus lies in until it shows
     void draw_focus(std::vector<ScreenDraw>& out, float scale) const;
     void canvases(std::vector<Canvas*>& out) const;
     void elements(std::vector<UIElement*>& out) const;

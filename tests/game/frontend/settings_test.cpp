@@ -85,6 +85,20 @@ struct SettingsMenu {
         tw.world.inject_input([k](engine::Input& in) { in.key_event(k, false); });
         tw.step();
     }
+    void pad(engine::PadButton b) {
+        tw.world.inject_input([b](engine::Input& in) { in.pad_button_event(b, true); });
+        tw.step();
+        tw.world.inject_input([b](engine::Input& in) { in.pad_button_event(b, false); });
+        tw.step();
+    }
+    std::string focused() {
+        const engine::UIElement* f = tw.world.ui().focus();
+        return f ? f->game_object().name : "";
+    }
+    bool in_window(const engine::UIElement& e) {
+        const engine::Rect view = list().rect();
+        return e.rect().y >= view.y - 0.5f && e.rect().max().y <= view.max().y + 0.5f;
+    }
 };
 
 TEST(SettingsScreenTest, TouchesWriteTheStoreAtOnceAndTheScreenShowsIt) {
@@ -130,6 +144,46 @@ TEST(SettingsScreenTest, TouchesWriteTheStoreAtOnceAndTheScreenShowsIt) {
     EXPECT_EQ(m.applier->fps_text(), "");
     EXPECT_FLOAT_EQ(m.tw.world.audio().bus_volume(engine::AudioBus::music), 1.0f);
     EXPECT_TRUE(m.tw.world.show_particles);
+}
+
+// The d-pad walks the whole list: each row it focuses is scrolled into the window, the last one
+// is reached and A presses it.
+TEST(SettingsScreenTest, TheDpadWalksDownTheListScrollingToEachRowAndAPressesTheLast) {
+    SettingsMenu m;
+    m.slide("LookSpeedTouch", 1.0f);
+    ASSERT_NE(m.stored(), game::Settings{});
+    ASSERT_FALSE(m.in_window(*m.tw.scene().find_any("ResetSettings")->get<engine::UIElement>()));
+    for (int i = 0; i < 60 && m.focused() != "ResetSettings"; ++i) {
+        m.pad(engine::PadButton::dpad_down);
+        ASSERT_TRUE(m.in_window(*m.tw.world.ui().focus())) << m.focused();
+    }
+    ASSERT_EQ(m.focused(), "ResetSettings");
+    EXPECT_GT(m.list().offset(), 0.0f);
+    m.pad(engine::PadButton::a);
+    EXPECT_EQ(m.stored(), game::Settings{});
+    // Back up to the top: the list follows the focus there too.
+    for (int i = 0; i < 60 && m.list().offset() > 0.0f; ++i)
+        m.pad(engine::PadButton::dpad_up);
+    EXPECT_EQ(m.list().offset(), 0.0f);
+}
+
+// Left and right move a focused slider one step, from the pad and the arrows; A leaves it be.
+TEST(SettingsScreenTest, ADpadOrArrowMovesAFocusedSliderOneStep) {
+    SettingsMenu m;
+    auto& slider = *m.tw.scene().find_any("LookSpeedTouch")->get<engine::Slider>();
+    for (int i = 0; i < 60 && m.focused() != "LookSpeedTouch"; ++i)
+        m.pad(engine::PadButton::dpad_down);
+    ASSERT_EQ(m.focused(), "LookSpeedTouch");
+    const float start = m.stored().look_speed_touch;
+    m.pad(engine::PadButton::dpad_right);
+    EXPECT_NEAR(m.stored().look_speed_touch, start + slider.step, 1e-5f);
+    EXPECT_EQ(m.focused(), "LookSpeedTouch");
+    m.key(Key::left);
+    m.key(Key::left);
+    EXPECT_NEAR(m.stored().look_speed_touch, start - slider.step, 1e-5f);
+    m.pad(engine::PadButton::a);
+    EXPECT_NEAR(m.stored().look_speed_touch, start - slider.step, 1e-5f);
+    EXPECT_EQ(m.text("LookSpeedTouchValue"), "0.29°/dp");
 }
 
 // A row waiting for its key takes the arrows and Enter too: the menus' key focus stands aside
