@@ -743,6 +743,7 @@ void build_mission_view(Scene& s, const std::string& scene_name) {
     }
     GameObject& canvas = ui::canvas(s, "MissionCanvas", 10);
     const MissionHud hud = build_mission_hud(s, canvas, nullptr);
+    build_radar_hud(s, hud.panel, [] {});
     hud.enemies.text = "3/1";
     hud.health_packs.text = "2";
     hud.grenades.text = "3";

@@ -12,6 +12,7 @@
 #include "game/mission/hud/navigation.h"
 #include "game/mission/hud/radar.h"
 #include "game/state/keys.h"
+#include "kit/hud_layout.h"
 
 namespace content {
 
@@ -129,11 +130,15 @@ void build_radar_and_navigator(Scene& s, GameObject& player, GameObject& hud,
     if (GameObject* eye = player.find_child("Main Camera"))
         if (auto* cam = eye->get<engine::Camera>()) cam->culling_mask &= ~radar_layers;
 
-    // The radar's round view in the HUD, clear of the health bar and the enemy count.
-    engine::Image& view =
-        ui::image(s, hud, kRadarView, Anchor::top_left, {414, 6}, {120, 120}, Colour(1.0f));
-    view.sprite = radar_frame(world.textures());
-    view.raycast_target = false;
+    // The choice of map is kept for the next mission.
+    const RadarHud items = build_radar_hud(s, hud, [&gc, &world, &player] {
+        auto* nav = player.get<game::Navigation>();
+        if (!nav) return;
+        gc.ButtonClick();
+        nav->ShowNavigator(!nav->isMapShown);
+        set(world.prefs(), game::keys::NavigatorShown, nav->isMapShown ? 1 : 0);
+    });
+    engine::Image& view = items.radar_view;
 
     GameObject& radar_object = s.create("Radar", &player);
     auto& radar = radar_object.add<game::Radar>();
@@ -156,27 +161,35 @@ void build_radar_and_navigator(Scene& s, GameObject& player, GameObject& hud,
     cam.depth = 20;  // over the player's view and the weapon in hand
     eye.add<engine::UiViewport>().element = &view;
 
-    // The navigator, in an area left of the view's centre that no control takes.
+    // The navigator, drawn in its HUD area.
     auto& nav = player.add<game::Navigation>();
     nav.EnemyTag = {"Flesh", "Dead"};
     nav.Navtexture = {enemy_icon(world.textures(), false), enemy_icon(world.textures(), true)};
     nav.NavBG = navigator_background(world.textures());
     nav.NavCompass = compass_rose(world.textures());
     nav.isMapShown = get(world.prefs(), game::keys::NavigatorShown) == 1;
-    GameObject& area = ui::group(s, hud, kNavigatorView, Anchor::top_left, {200, 216}, {220, 220});
     auto& placement = player.add<NavigatorPlacement>();  // on the player: runs while the HUD is off
     placement.navigation = &nav;
-    placement.area = area.get<engine::UIElement>();
+    placement.area = &items.navigator_area;
+}
 
-    // Under the pause button; the choice is kept for the next mission.
-    ui::button(
-        s, hud, kMapButton, "MAP", Anchor::top_right, {-20, 116}, {84, 84},
-        [&nav, &gc, &world] {
-            gc.ButtonClick();
-            nav.ShowNavigator(!nav.isMapShown);
-            set(world.prefs(), game::keys::NavigatorShown, nav.isMapShown ? 1 : 0);
-        },
-        ui::kButtonDark);
+RadarHud build_radar_hud(Scene& s, GameObject& hud, std::function<void()> on_map) {
+    // The radar's round view, clear of the health bar and the enemy count.
+    engine::Image& view =
+        ui::image(s, hud, kRadarView, Anchor::top_left, {414, 6}, {120, 120}, Colour(1.0f));
+    view.sprite = radar_frame(s.world().textures());
+    view.raycast_target = false;
+    // The navigator's area, left of the view's centre where no control is.
+    GameObject& area = ui::group(s, hud, kNavigatorView, Anchor::top_left, {200, 216}, {220, 220});
+    // Under the pause button.
+    engine::Button& map = ui::button(s, hud, kMapButton, "MAP", Anchor::top_right, {-20, 116},
+                                     {84, 84}, std::move(on_map), ui::kButtonDark);
+    engine::UIElement& navigator = *area.get<engine::UIElement>();
+    kit::HudPlacer& placer = kit::HudPlacer::ensure(s);
+    placer.add_item(kRadarView, kit::HudItemKind::readout, {&view});
+    placer.add_item(kNavigatorView, kit::HudItemKind::readout, {&navigator});
+    placer.add_item(kMapButton, kit::HudItemKind::button, {&map});
+    return {view, navigator, map};
 }
 
 }  // namespace content

@@ -57,6 +57,23 @@ struct Editor {
     void resize(const char* item, glm::vec2 by) { drag(rect(item).max() - glm::vec2(2), by); }
     std::string stored(const std::string& key) { return t.world.prefs().get_string(key); }
     std::string status() { return editor->status->text; }
+    // Dust, past its briefing, the HUD up.
+    void start_mission() {
+        game::Level_Selection::loadedLevelName = "My_Scene_Dust";
+        game::LevelObjective::levelEnemies = 3;
+        game::Game_Controller::timeCount = 300;
+        t.world.load_scene_now("My_Scene_Dust");
+        t.step();
+        ASSERT_TRUE(t.tap("Start"));
+        t.step();
+    }
+    // A finger held a moment at `at` (canvas units) and lifted.
+    void press(int id, glm::vec2 at) {
+        t.world.inject_input([=, this](engine::Input& in) { in.touch_down(id, screen(at)); });
+        t.step(3);
+        t.world.inject_input([=, this](engine::Input& in) { in.touch_up(id, screen(at)); });
+        t.step(2);
+    }
 };
 
 TEST(HudLayoutEditorTest, OpensFromTheSettingsOverAStillViewAndDoneGoesBack) {
@@ -205,22 +222,9 @@ TEST(HudLayoutEditorTest, KeptAcrossARestartAndTheMissionTakesTouchesWhereContro
     }
     Editor again;
     again.t.world.prefs().open(dir / "save.db");
-    game::Level_Selection::loadedLevelName = "My_Scene_Dust";
-    game::LevelObjective::levelEnemies = 3;
-    game::Game_Controller::timeCount = 300;
-    again.t.world.load_scene_now("My_Scene_Dust");
-    again.t.step();
-    ASSERT_TRUE(again.t.tap("Start"));
-    again.t.step();
+    again.start_mission();
     const kit::WeaponList& weapons = *again.t.scene().find("FPS Player")->get<kit::WeaponList>();
-    auto press = [&](int id, glm::vec2 at) {
-        again.t.world.inject_input(
-            [=, &again](engine::Input& in) { in.touch_down(id, again.screen(at)); });
-        again.t.step(3);
-        again.t.world.inject_input(
-            [=, &again](engine::Input& in) { in.touch_up(id, again.screen(at)); });
-        again.t.step(2);
-    };
+    auto press = [&](int id, glm::vec2 at) { again.press(id, at); };
     press(1, kShootWas);
     EXPECT_EQ(weapons.shots_fired(), 0);
     press(2, kShootNow);
@@ -229,6 +233,30 @@ TEST(HudLayoutEditorTest, KeptAcrossARestartAndTheMissionTakesTouchesWhereContro
     EXPECT_EQ(again.t.scene().find("LevelPaused"), nullptr);
     press(4, kPauseNow);
     EXPECT_NE(again.t.scene().find("LevelPaused"), nullptr);
+}
+
+// The radar, the navigator and the map button are laid out like the rest: the editor shows and
+// moves them, and the mission's map button is pressed where it was put.
+TEST(HudLayoutEditorTest, TheMapButtonRadarAndNavigatorMoveLikeTheRest) {
+    Editor e;
+    e.open();
+    for (const char* item : {"RadarView", "NavigatorView", "MapButton"})
+        ASSERT_NE(e.placer().item(item), nullptr) << item;
+    const glm::vec2 was = e.rect("MapButton").centre();
+    e.move("MapButton", glm::vec2(700, 300) - was);
+    const glm::vec2 now = e.rect("MapButton").centre();
+    ASSERT_GT(glm::distance(now, was), 300.0f) << e.status();
+    const Rect radar = e.rect("RadarView");
+    e.move("RadarView", {0, 200});
+    EXPECT_GT(e.rect("RadarView").y, radar.y + 150.0f) << e.status();
+
+    e.start_mission();
+    auto shown = [&] { return game::get(e.t.world.prefs(), game::keys::NavigatorShown); };
+    const int before = shown();
+    e.press(1, was);
+    EXPECT_EQ(shown(), before);
+    e.press(2, now);
+    EXPECT_NE(shown(), before);
 }
 
 }  // namespace
