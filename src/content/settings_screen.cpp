@@ -124,6 +124,8 @@ game::SettingsScreen& build_settings_screen(Scene& s, GameObject& canvas,
         &slider_row(rows, "LookSpeedTouch", "Touch look", 0.05f, 1.0f, 0.01f, degrees("dp"));
     screen.lookMouse =
         &slider_row(rows, "LookSpeedMouse", "Mouse look", 0.02f, 0.5f, 0.01f, degrees("px"));
+    screen.lookPad = &slider_row(rows, "LookSpeedPad", "Pad look", 30.0f, 720.0f, 10.0f,
+                                 [](float v) { return fmt::format("{}°/s", int(std::lround(v))); });
     screen.invertLook = &toggle_row(rows, "InvertLook", "Invert look");
     screen.aimAssist = &toggle_row(rows, "AimAssist", "Aim assist");
     screen.effectsVolume =

@@ -47,6 +47,7 @@ void SettingsScreen::awake() {
     };
     slider(lookTouch, &Settings::look_speed_touch, 1.0f);
     slider(lookMouse, &Settings::look_speed_mouse, 1.0f);
+    slider(lookPad, &Settings::look_speed_pad, 1.0f);
     slider(effectsVolume, &Settings::effects_volume, 100.0f);
     slider(musicVolume, &Settings::music_volume, 100.0f);
     auto toggle = [this](engine::Toggle* t, bool Settings::*field) {
@@ -68,6 +69,7 @@ void SettingsScreen::show() {
     showing_ = true;
     if (lookTouch) lookTouch->set_value(s.look_speed_touch, false);
     if (lookMouse) lookMouse->set_value(s.look_speed_mouse, false);
+    if (lookPad) lookPad->set_value(s.look_speed_pad, false);
     if (effectsVolume) effectsVolume->set_value(s.effects_volume * 100.0f, false);
     if (musicVolume) musicVolume->set_value(s.music_volume * 100.0f, false);
     if (invertLook) invertLook->set_is_on(s.invert_look, false);

@@ -27,6 +27,7 @@ class SettingsScreen : public engine::Component {
 public:
     engine::Slider* lookTouch = nullptr;  // degrees per dp
     engine::Slider* lookMouse = nullptr;  // degrees per pixel
+    engine::Slider* lookPad = nullptr;    // degrees a second at full tilt
     engine::Toggle* invertLook = nullptr;
     engine::Toggle* aimAssist = nullptr;
     engine::Slider* effectsVolume = nullptr;  // 0..100 %

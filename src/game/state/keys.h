@@ -44,7 +44,9 @@ inline constexpr IntKey NavigatorShown{"NavigatorShown"};  // 1: the navigator m
 // the settings screen's own (a key never written means its default)
 inline constexpr FloatKey LookSpeedTouch{"LookSpeedTouch"};  // degrees per dp on the look pad
 inline constexpr FloatKey LookSpeedMouse{"LookSpeedMouse"};  // degrees per pixel of the mouse
-inline constexpr IntKey InvertLook{"InvertLook"};            // 1: up looks down
+inline constexpr FloatKey LookSpeedPad{
+    "LookSpeedPad"};                               // degrees a second, right stick all the way
+inline constexpr IntKey InvertLook{"InvertLook"};  // 1: up looks down
 inline constexpr FloatKey EffectsVolume{"EffectsVolume"};    // 0..1
 inline constexpr FloatKey MusicVolume{"MusicVolume"};        // 0..1
 inline constexpr IntKey ShowFps{"ShowFps"};                  // 1: frames a second in a corner

@@ -23,6 +23,7 @@ Settings Settings::read(const engine::Prefs& p) {
     Settings s;
     s.look_speed_touch = stored(p, keys::LookSpeedTouch, s.look_speed_touch, 0.05f, 1.0f);
     s.look_speed_mouse = stored(p, keys::LookSpeedMouse, s.look_speed_mouse, 0.02f, 0.5f);
+    s.look_speed_pad = stored(p, keys::LookSpeedPad, s.look_speed_pad, 30.0f, 720.0f);
     s.invert_look = stored(p, keys::InvertLook, s.invert_look);
     s.aim_assist = stored(p, keys::AimAssist, s.aim_assist);
     s.effects_volume = stored(p, keys::EffectsVolume, s.effects_volume, 0.0f, 1.0f);
@@ -56,6 +57,7 @@ Settings Settings::read(const engine::Prefs& p) {
 void Settings::write(engine::Prefs& p) const {
     set(p, keys::LookSpeedTouch, look_speed_touch);
     set(p, keys::LookSpeedMouse, look_speed_mouse);
+    set(p, keys::LookSpeedPad, look_speed_pad);
     set(p, keys::InvertLook, invert_look ? 1 : 0);
     set(p, keys::AimAssist, aim_assist ? 1 : 0);
     set(p, keys::EffectsVolume, effects_volume);

@@ -15,6 +15,7 @@ enum class GraphicsQuality : std::int32_t { low = 0, high = 1 };
 struct Settings {
     float look_speed_touch = 0.3f;   // degrees per dp dragged on the look pad
     float look_speed_mouse = 0.12f;  // degrees per window pixel of mouse travel
+    float look_speed_pad = 180.0f;   // degrees a second with the right stick pushed all the way
     bool invert_look = false;
     bool aim_assist = true;
     float effects_volume = 1.0f;  // 0..1

@@ -105,6 +105,9 @@ TEST(SettingsScreenTest, TouchesWriteTheStoreAtOnceAndTheScreenShowsIt) {
     SettingsMenu m;
     EXPECT_EQ(m.text("LookSpeedTouchValue"), "0.30°/dp");
     EXPECT_EQ(m.text("LookSpeedMouseValue"), "0.12°/px");
+    EXPECT_EQ(m.text("LookSpeedPadValue"), "180°/s");
+    m.slide("LookSpeedPad", 1.0f);
+    EXPECT_FLOAT_EQ(m.stored().look_speed_pad, 720.0f);
     m.slide("LookSpeedTouch", 1.0f);
     EXPECT_FLOAT_EQ(m.stored().look_speed_touch, 1.0f);
     EXPECT_EQ(m.text("LookSpeedTouchValue"), "1.00°/dp");
@@ -141,6 +144,7 @@ TEST(SettingsScreenTest, TouchesWriteTheStoreAtOnceAndTheScreenShowsIt) {
     EXPECT_EQ(m.stored(), game::Settings{});
     EXPECT_EQ(game::get(m.prefs(), keys::sound), 0);
     EXPECT_EQ(m.text("LookSpeedTouchValue"), "0.30°/dp");
+    EXPECT_EQ(m.text("LookSpeedPadValue"), "180°/s");
     EXPECT_EQ(m.applier->fps_text(), "");
     EXPECT_FLOAT_EQ(m.tw.world.audio().bus_volume(engine::AudioBus::music), 1.0f);
     EXPECT_TRUE(m.tw.world.show_particles);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/input.h"
 #include "engine/render.h"
+#include "engine/time.h"
 #include "engine/ui.h"
 #include "game/mission/kit_hooks/player_hooks.h"
 #include "game/state/keys.h"
@@ -84,6 +86,33 @@ TEST(PlayerSettingsTest, LookSpeedsScaleTheLookExactlyAndInvertTurnsItOver) {
     const glm::vec2 pad2 = rig.pad_look({60, 30});
     EXPECT_FLOAT_EQ(pad2.x, 2 * pad.x);
     EXPECT_FLOAT_EQ(pad2.y, -2 * pad.y);
+}
+
+// The right stick at full tilt turns by the pad's speed a second, and half of it by half as much
+// along its curve: the setting scales both exactly.
+TEST(PlayerSettingsTest, ThePadLookSpeedScalesTheStickLookExactly) {
+    SettingsRig rig;
+    auto stick_look = [&](float push) {
+        rig.t.world.inject_input([push](engine::Input& in) {
+            in.pad_attach();
+            in.pad_axis_event(engine::PadAxis::right_x, push);
+        });
+        rig.t.step();
+        const float yaw = rig.input().command().look.x;
+        rig.t.world.inject_input(
+            [](engine::Input& in) { in.pad_axis_event(engine::PadAxis::right_x, 0.0f); });
+        rig.t.step();
+        return yaw;
+    };
+    const float frame = float(engine::kFixedStepSeconds);
+    EXPECT_NEAR(stick_look(1.0f), 180.0f * frame, 1e-4f);
+    const float half = stick_look(0.5f);
+    ASSERT_GT(half, 0.0f);
+    rig.write([](game::Settings& s) { s.look_speed_pad = 450.0f; });
+    EXPECT_NEAR(stick_look(1.0f), 450.0f * frame, 1e-4f);
+    EXPECT_NEAR(stick_look(0.5f), half * 2.5f, 1e-5f);
+    rig.write([](game::Settings& s) { s = game::Settings{}; });
+    EXPECT_NEAR(stick_look(1.0f), 180.0f * frame, 1e-4f);
 }
 
 TEST(PlayerSettingsTest, AimAssistAndDrawDistanceFollowTheSettings) {

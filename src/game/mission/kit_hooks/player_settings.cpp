@@ -20,6 +20,7 @@ void PlayerSettings::apply() {
     kit::AimAssist::set_enabled(s.aim_assist);
     if (auto* input = game_object().get<kit::PlayerInput>()) {
         input->mouse_sensitivity = s.look_speed_mouse;
+        input->pad_look_speed = s.look_speed_pad;
         input->invert_look = s.invert_look;
         input->keys = s.keys;
         if (input->touch) input->touch->settings.look_speed = s.look_speed_touch;
