@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -9,6 +10,16 @@
 #include "engine/world.h"
 
 namespace kit {
+
+namespace {
+
+// Equal to the bit: a turn of -0 degrees is not taken for one of +0.
+template <class T>
+bool same_bits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
 
 const Animator::Param* Animator::find(std::string_view name) const {
     for (const Param& p : params_)
@@ -83,17 +94,28 @@ void Animator::late_update() {
     }
     phase_ = std::fmod(phase_ + dt * cycles_per_second * 6.2831853f, 6.2831853f);
     const float blend = std::min(1.0f, dt * 12.0f);  // eases between poses instead of snapping
+    // The limbs of one side swing by one sine: the two sines once a frame, not once a limb.
+    float sine[2] = {0.0f, 0.0f};
+    if (state != kAnimShoot && swing > 0.0f && !limbs_.empty()) {
+        sine[0] = std::sin(phase_ + 0.0f);
+        sine[1] = std::sin(phase_ + 3.1415927f);
+    }
     for (Limb& l : limbs_) {
         float target = 0.0f;
         if (state == kAnimShoot) {
             target = l.arm ? aim_degrees : 0.0f;
         } else if (swing > 0.0f) {
-            const float s = std::sin(phase_ + (l.phase ? 3.1415927f : 0.0f));
+            const float s = sine[l.phase ? 1 : 0];
             target = swing * (l.arm ? -s : s);  // an arm swings against the leg on its side
         }
         l.angle += (target - l.angle) * blend;
-        l.pivot->transform.local_rotation =
-            glm::angleAxis(glm::radians(l.angle), glm::vec3(1.0f, 0.0f, 0.0f));
+        glm::quat& rotation = l.pivot->transform.local_rotation;
+        if (l.shown_once && same_bits(l.angle, l.shown_angle) && same_bits(rotation, l.shown))
+            continue;
+        rotation = glm::angleAxis(glm::radians(l.angle), glm::vec3(1.0f, 0.0f, 0.0f));
+        l.shown_angle = l.angle;
+        l.shown = rotation;
+        l.shown_once = true;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/component.h"
 
@@ -59,6 +60,11 @@ private:
         bool arm;
         int phase;
         float angle = 0.0f;  // degrees, smoothed
+        // The angle last put on the pivot and the turn it made: a limb at rest is not turned
+        // again while nothing else has turned it.
+        float shown_angle = 0.0f;
+        glm::quat shown{1.0f, 0.0f, 0.0f, 0.0f};
+        bool shown_once = false;
     };
     const Param* find(std::string_view name) const;
     Param& slot(std::string_view name);

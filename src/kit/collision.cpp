@@ -6,33 +6,35 @@
 
 namespace kit {
 
-namespace {
-
-constexpr float kTouch = 1e-4f;  // boxes closer than this count as touching, not overlapping
-
 // A ray as every box meets it: the inverse of each direction component worked out once, and the
 // upright box its reach sweeps, a little wider, for a cheap early miss.
-struct Ray {
+struct CollisionWorld::Ray {
     glm::vec3 origin, dir, inv;
     glm::vec3 lo, hi;
+    glm::vec3 pad;
 
     Ray(glm::vec3 o, glm::vec3 d, float reach) : origin(o), dir(d) {
         for (int a = 0; a < 3; ++a)
             inv[a] = std::abs(d[a]) < 1e-12f ? 0.0f : 1.0f / d[a];
         const glm::vec3 end = o + d * reach;
         // Far wider than any rounding of the slab test below, so a box outside is surely missed.
-        const glm::vec3 pad = 0.01f + 1e-5f * glm::max(glm::abs(o), glm::abs(end));
+        pad = 0.01f + 1e-5f * glm::max(glm::abs(o), glm::abs(end));
         lo = glm::min(o, end) - pad;
         hi = glm::max(o, end) + pad;
     }
+    glm::vec3 at(float t) const { return origin + dir * t; }
     bool may_reach(const Box& b) const {
         return b.max.x >= lo.x && b.min.x <= hi.x && b.max.y >= lo.y && b.min.y <= hi.y &&
                b.max.z >= lo.z && b.min.z <= hi.z;
     }
 };
 
+namespace {
+
+constexpr float kTouch = 1e-4f;  // boxes closer than this count as touching, not overlapping
+
 // Ray against one box by slabs. `t` is the entry distance (0 when the origin is inside).
-bool ray_box(const Ray& r, const Box& b, float max_t, float& t, glm::vec3& normal) {
+bool ray_box(const CollisionWorld::Ray& r, const Box& b, float max_t, float& t, glm::vec3& normal) {
     const glm::vec3 origin = r.origin, dir = r.dir;
     float t_enter = 0.0f, t_exit = max_t;
     int enter_axis = -1;
@@ -76,7 +78,12 @@ int CollisionWorld::add_box(const Box& b) {
     boxes_.push_back(box);
     enabled_.push_back(true);
     const int index = int(boxes_.size()) - 1;
-    if (box.layers & kLevelLayer) level_.push_back(index);
+    if (box.layers & kLevelLayer) {
+        level_.push_back(index);
+        grid_stale_ = true;
+    } else {
+        others_.push_back(index);
+    }
     return index;
 }
 
@@ -84,6 +91,7 @@ void CollisionWorld::move_box(int index, glm::vec3 min, glm::vec3 max) {
     if (index < 0 || index >= int(boxes_.size())) return;
     boxes_[index].min = glm::min(min, max);
     boxes_[index].max = glm::max(min, max);
+    if (boxes_[index].layers & kLevelLayer) grid_stale_ = true;
 }
 
 void CollisionWorld::set_box_enabled(int index, bool enabled) {
@@ -95,6 +103,121 @@ void CollisionWorld::clear() {
     boxes_.clear();
     enabled_.clear();
     level_.clear();
+    others_.clear();
+    grid_stale_ = true;
+}
+
+namespace {
+
+constexpr float kCell = 4.0f;         // metres: a few crates or a stretch of wall to a cell
+constexpr int kMaxCellsAcross = 128;  // a larger level gets larger cells
+constexpr float kGridMargin = 1.0f;   // a ray this far outside every level box meets none
+
+}  // namespace
+
+void CollisionWorld::build_grid() const {
+    grid_stale_ = false;
+    Grid& g = grid_;
+    g.nx = g.nz = 0;
+    g.first.clear();
+    g.items.clear();
+    seen_.assign(boxes_.size(), 0);
+    query_ = 0;
+    glm::vec2 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (const int i : level_) {
+        const Box& b = boxes_[std::size_t(i)];
+        lo = glm::min(lo, glm::vec2(b.min.x, b.min.z));
+        hi = glm::max(hi, glm::vec2(b.max.x, b.max.z));
+    }
+    // No level, or one without a finite extent: every query meets every level box.
+    if (level_.empty() || !std::isfinite(lo.x) || !std::isfinite(lo.y) || !std::isfinite(hi.x) ||
+        !std::isfinite(hi.y))
+        return;
+    const glm::vec2 size = hi - lo;
+    g.origin = lo;
+    g.cell = std::max({kCell, size.x / float(kMaxCellsAcross), size.y / float(kMaxCellsAcross)});
+    g.nx = std::min(kMaxCellsAcross, int(size.x / g.cell) + 1);
+    g.nz = std::min(kMaxCellsAcross, int(size.y / g.cell) + 1);
+    // Two passes, counting then filling, so that each cell's boxes lie together in index order.
+    g.first.assign(std::size_t(g.nx * g.nz + 1), 0);
+    auto cells_of = [&](const Box& b, auto&& each) {
+        const int x0 = cell_x(b.min.x), x1 = cell_x(b.max.x);
+        const int z0 = cell_z(b.min.z), z1 = cell_z(b.max.z);
+        for (int z = z0; z <= z1; ++z)
+            for (int x = x0; x <= x1; ++x)
+                each(z * g.nx + x);
+    };
+    for (const int i : level_)
+        cells_of(boxes_[std::size_t(i)], [&](int c) { ++g.first[std::size_t(c) + 1]; });
+    for (std::size_t c = 1; c < g.first.size(); ++c)
+        g.first[c] += g.first[c - 1];
+    g.items.resize(std::size_t(g.first.back()));
+    std::vector<int> fill(g.first.begin(), g.first.end() - 1);
+    for (const int i : level_)
+        cells_of(boxes_[std::size_t(i)],
+                 [&](int c) { g.items[std::size_t(fill[std::size_t(c)]++)] = i; });
+}
+
+int CollisionWorld::cell_x(float x) const {
+    return std::clamp(int(std::floor((x - grid_.origin.x) / grid_.cell)), 0, grid_.nx - 1);
+}
+
+int CollisionWorld::cell_z(float z) const {
+    return std::clamp(int(std::floor((z - grid_.origin.y) / grid_.cell)), 0, grid_.nz - 1);
+}
+
+template <class Visit>
+void CollisionWorld::level_boxes_along(const Ray& ray, float reach, Visit&& visit) const {
+    if (grid_stale_) build_grid();
+    const Grid& g = grid_;
+    if (g.nx == 0) {
+        for (const int i : level_)
+            if (visit(i)) return;
+        return;
+    }
+    // The part of the ray over the level's ground, with room to spare.
+    float t0 = 0.0f, t1 = reach;
+    const glm::vec2 lo = g.origin - kGridMargin;
+    const glm::vec2 hi = g.origin + glm::vec2(float(g.nx), float(g.nz)) * g.cell + kGridMargin;
+    for (int k = 0; k < 2; ++k) {
+        const int a = k * 2;  // x, then z
+        if (ray.inv[a] == 0.0f) {
+            if (ray.origin[a] < lo[k] || ray.origin[a] > hi[k]) return;
+            continue;
+        }
+        float ta = (lo[k] - ray.origin[a]) * ray.inv[a];
+        float tb = (hi[k] - ray.origin[a]) * ray.inv[a];
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+    }
+    if (!(t0 <= t1)) return;
+    if (++query_ == 0) {  // the marks came round again: forget the old ones
+        std::fill(seen_.begin(), seen_.end(), 0u);
+        query_ = 1;
+    }
+    // Along the ray a cell's width of ground at a time; each stretch, widened as the ray's own
+    // early-miss box is, visits the cells under it.
+    const float across = std::max(std::abs(ray.dir.x), std::abs(ray.dir.z)) * (t1 - t0);
+    const int stretches = int(across / g.cell) + 1;
+    const float step = (t1 - t0) / float(stretches);
+    for (int s = 0; s < stretches; ++s) {
+        const glm::vec3 p = ray.at(t0 + step * float(s));
+        const glm::vec3 q = ray.at(s + 1 == stretches ? t1 : t0 + step * float(s + 1));
+        const glm::vec3 pad = ray.pad + 1e-3f;
+        const int x0 = cell_x(std::min(p.x, q.x) - pad.x), x1 = cell_x(std::max(p.x, q.x) + pad.x);
+        const int z0 = cell_z(std::min(p.z, q.z) - pad.z), z1 = cell_z(std::max(p.z, q.z) + pad.z);
+        for (int z = z0; z <= z1; ++z)
+            for (int x = x0; x <= x1; ++x) {
+                const std::size_t c = std::size_t(z * g.nx + x);
+                for (int k = g.first[c]; k < g.first[c + 1]; ++k) {
+                    const int i = g.items[std::size_t(k)];
+                    if (seen_[std::size_t(i)] == query_) continue;
+                    seen_[std::size_t(i)] = query_;
+                    if (visit(i)) return;
+                }
+            }
+    }
 }
 
 bool CollisionWorld::raycast(glm::vec3 origin, glm::vec3 direction, float max_distance, RayHit& hit,
@@ -106,31 +229,31 @@ bool CollisionWorld::raycast(glm::vec3 origin, glm::vec3 direction, float max_di
     float best = max_distance;
     int best_index = -1;
     glm::vec3 best_normal{0.0f};
-    auto test = [&](std::size_t i) {
-        const Box& b = boxes_[i];
-        if (!enabled_[i] || !(b.layers & layers) || !ray.may_reach(b)) return;
-        if (ignore && b.owner == ignore) return;
+    auto test = [&](int i) {
+        const Box& b = boxes_[std::size_t(i)];
+        if (!enabled_[std::size_t(i)] || !(b.layers & layers) || !ray.may_reach(b)) return false;
+        if (ignore && b.owner == ignore) return false;
         float t;
         glm::vec3 n;
-        if (ray_box(ray, b, best, t, n) && (best_index < 0 || t < best)) {
+        // Met in any order, the nearest box wins and a tie goes to the one added first.
+        if (ray_box(ray, b, best, t, n) &&
+            (best_index < 0 || t < best || (t == best && i < best_index))) {
             best = t;
-            best_index = int(i);
+            best_index = i;
             best_normal = n;
         }
+        return false;
     };
-    // Boxes in the order they were added either way, so a tie goes to the same box.
-    if ((layers & ~kLevelLayer) == 0)
-        for (int i : level_)
-            test(std::size_t(i));
-    else
-        for (std::size_t i = 0; i < boxes_.size(); ++i)
+    level_boxes_along(ray, max_distance, test);
+    if (layers & ~kLevelLayer)
+        for (const int i : others_)
             test(i);
     if (best_index < 0) return false;
     hit.distance = best;
     hit.point = origin + dir * best;
     hit.normal = best_normal;
     hit.box = best_index;
-    hit.owner = boxes_[best_index].owner;
+    hit.owner = boxes_[std::size_t(best_index)].owner;
     return true;
 }
 
@@ -138,9 +261,19 @@ bool CollisionWorld::line_of_sight(glm::vec3 from, glm::vec3 to) const {
     const glm::vec3 d = to - from;
     const float dist = glm::length(d);
     if (dist < 1e-6f) return true;
-    RayHit hit;
     // A wall that the target stands against does not hide it.
-    return !raycast(from, d, dist - kTouch, hit, kLevelLayer);
+    const float reach = dist - kTouch;
+    if (!(reach > 0.0f)) return true;
+    const Ray ray(from, d / dist, reach);
+    bool blocked = false;
+    level_boxes_along(ray, reach, [&](int i) {
+        const Box& b = boxes_[std::size_t(i)];
+        float t;
+        glm::vec3 n;
+        blocked = enabled_[std::size_t(i)] && ray.may_reach(b) && ray_box(ray, b, reach, t, n);
+        return blocked;  // any wall will do
+    });
+    return !blocked;
 }
 
 float CollisionWorld::sweep_axis(glm::vec3 feet, float radius, float height, int axis,

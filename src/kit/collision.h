@@ -67,14 +67,40 @@ public:
     // True when an upright capsule at `feet` would overlap a level box (standing up from a crouch).
     bool capsule_blocked(glm::vec3 feet, float radius, float height) const;
 
+    struct Ray;  // a query's ray as the boxes meet it (inside the collision code)
+
 private:
     // How far of `amount` along `axis` a capsule-box may move before touching a level box.
     float sweep_axis(glm::vec3 feet, float radius, float height, int axis, float amount) const;
     glm::vec3 move_flat(glm::vec3 feet, float radius, float height, glm::vec2 xz) const;
 
+    // Calls `visit(i)` for every level box a ray could meet (some others too), each once, in no
+    // set order; stops early when `visit` returns true.
+    template <class Visit>
+    void level_boxes_along(const Ray& ray, float reach, Visit&& visit) const;
+    void build_grid() const;
+    int cell_x(float x) const;  // the grid's column (row) over a ground coordinate, clamped
+    int cell_z(float z) const;
+
     std::vector<Box> boxes_;
     std::vector<bool> enabled_;
-    std::vector<int> level_;  // the boxes on the level layer, in order: what walls and sight meet
+    std::vector<int> level_;   // the boxes on the level layer, in order: what walls and sight meet
+    std::vector<int> others_;  // the rest (characters, the player), in order
+
+    // The level boxes by square cells of the ground (x, z), so that a sight line meets only the
+    // walls and crates near it rather than the whole level. Made again on the first query after
+    // a level box was added or moved; queries come from the game's one thread.
+    struct Grid {
+        glm::vec2 origin{0.0f};
+        float cell = 1.0f;
+        int nx = 0, nz = 0;
+        std::vector<int> first;  // per cell, where its boxes start in `items` (one more at the end)
+        std::vector<int> items;  // box indices
+    };
+    mutable Grid grid_;
+    mutable bool grid_stale_ = true;
+    mutable std::vector<std::uint32_t> seen_;  // per box: the query that last met it
+    mutable std::uint32_t query_ = 0;
 };
 
 }  // namespace kit

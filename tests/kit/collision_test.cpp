@@ -186,4 +186,71 @@ TEST(CollisionTest, GroundHeightIsTheHighestSurfaceBelow) {
     EXPECT_FLOAT_EQ(w.ground_height({100, 2, 0}, -9), -9.0f);
 }
 
+// Rays over a crowded level meet the walls by cells of the ground; the same boxes on a layer the
+// cells leave out are met one by one. Both must agree to the bit: the same box, distance, point
+// and normal, ties to the first added, and the same sight lines, for rays long and short, along
+// the axes and along faces, from inside boxes, from outside the level, after a box moved.
+TEST(CollisionTest, RaysByCellsMeetTheSameBoxesAsOneByOne) {
+    std::mt19937 rng(13);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    auto pick = [&](float lo, float hi) { return lo + (hi - lo) * u(rng); };
+    auto grid_point = [&](float lo, float hi) { return std::floor(pick(lo, hi) * 2.0f) * 0.5f; };
+    CollisionWorld cells, one_by_one;
+    auto add = [&](glm::vec3 lo, glm::vec3 hi) {
+        cells.add_box(box(lo, hi));
+        return one_by_one.add_box(box(lo, hi, kit::kCharacterLayer));
+    };
+    add({-60, -1, -60}, {60, 0, 60});  // the ground under everything
+    for (int i = 0; i < 300; ++i) {
+        // Crates and walls on a half-metre grid, so that faces line up and rays run along them.
+        const glm::vec3 lo(grid_point(-50, 50), grid_point(-0.5f, 2), grid_point(-50, 50));
+        const glm::vec3 hi = lo + glm::vec3(grid_point(0.5f, i % 10 == 0 ? 30 : 4),
+                                            grid_point(0.5f, 5), grid_point(0.5f, 4));
+        add(lo, hi);
+        if (i % 25 == 0) add(lo, hi + glm::vec3(0, 1, 0));  // the same faces again, added later
+    }
+    const int moved = add({0, 0, 0}, {1, 1, 1});
+    const int off = add({5, 0, 5}, {6, 3, 6});
+    cells.set_box_enabled(off, false);
+    one_by_one.set_box_enabled(off, false);
+
+    auto compare = [&](glm::vec3 from, glm::vec3 dir, float reach, int n) {
+        kit::RayHit a, b;
+        const bool ha = cells.raycast(from, dir, reach, a, kit::kLevelLayer);
+        const bool hb = one_by_one.raycast(from, dir, reach, b, kit::kCharacterLayer);
+        ASSERT_EQ(ha, hb) << n;
+        if (ha) {
+            ASSERT_EQ(a.box, b.box) << n;
+            ASSERT_EQ(a.distance, b.distance) << n;
+            ASSERT_EQ(a.point, b.point) << n;
+            ASSERT_EQ(a.normal, b.normal) << n;
+        }
+        // Sight stops short of a wall the target stands against.
+        const glm::vec3 to = from + dir * reach;
+        const float d = glm::length(to - from);
+        const bool clear =
+            d < 1e-6f || !one_by_one.raycast(from, to - from, d - 1e-4f, b, kit::kCharacterLayer);
+        ASSERT_EQ(cells.line_of_sight(from, to), clear) << n;
+    };
+    const glm::vec3 axes[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, 1, 0}};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int n = 0; n < 4000; ++n) {
+            glm::vec3 from(pick(-70, 70), pick(-1, 6), pick(-70, 70));
+            glm::vec3 dir(pick(-1, 1), pick(-0.3f, 0.3f), pick(-1, 1));
+            float reach = n % 7 == 0 ? 1000.0f : pick(0.01f, 40.0f);
+            if (n % 5 == 1) {  // on the half-metre grid along an axis: along faces and edges
+                from = {grid_point(-55, 55), grid_point(-1, 6), grid_point(-55, 55)};
+                dir = axes[n % 6];
+            }
+            if (n % 11 == 2) from = {pick(-500, 500), pick(-1, 6), pick(-500, 500)};  // far out
+            compare(from, dir, reach, n);
+        }
+        // Moved into the middle of things, it is met there and no longer where it was.
+        const glm::vec3 lo(pick(-10, 10), 0.5f, pick(-10, 10));
+        cells.move_box(moved, lo, lo + glm::vec3(2));
+        one_by_one.move_box(moved, lo, lo + glm::vec3(2));
+        compare(lo + glm::vec3(1, 1, 20), {0, 0, -1}, 30, -1);
+    }
+}
+
 }  // namespace
