@@ -109,7 +109,7 @@ void CollisionWorld::clear() {
 
 namespace {
 
-constexpr float kCell = 4.0f;         // metres: a few crates or a stretch of wall to a cell
+constexpr float kCell = 8.0f;         // metres: measured best for the sight lines of a fight
 constexpr int kMaxCellsAcross = 128;  // a larger level gets larger cells
 constexpr float kGridMargin = 1.0f;   // a ray this far outside every level box meets none
 
@@ -158,19 +158,32 @@ void CollisionWorld::build_grid() const {
                  [&](int c) { g.items[std::size_t(fill[std::size_t(c)]++)] = i; });
 }
 
+namespace {
+
+// The cell over `at` along one axis of the grid, clamped to it; a point that is not a number
+// takes the first (it meets no box anyway).
+int cell_of(float at, float origin, float cell, int cells) {
+    const float f = std::floor((at - origin) / cell);
+    if (!(f > 0.0f)) return 0;
+    return f < float(cells - 1) ? int(f) : cells - 1;
+}
+
+}  // namespace
+
 int CollisionWorld::cell_x(float x) const {
-    return std::clamp(int(std::floor((x - grid_.origin.x) / grid_.cell)), 0, grid_.nx - 1);
+    return cell_of(x, grid_.origin.x, grid_.cell, grid_.nx);
 }
 
 int CollisionWorld::cell_z(float z) const {
-    return std::clamp(int(std::floor((z - grid_.origin.y) / grid_.cell)), 0, grid_.nz - 1);
+    return cell_of(z, grid_.origin.y, grid_.cell, grid_.nz);
 }
 
 template <class Visit>
 void CollisionWorld::level_boxes_along(const Ray& ray, float reach, Visit&& visit) const {
     if (grid_stale_) build_grid();
     const Grid& g = grid_;
-    if (g.nx == 0) {
+    // A ray that is not a number, or no grid: every level box, as the slab test would meet them.
+    if (g.nx == 0 || !std::isfinite(ray.origin.x + ray.origin.z + ray.dir.x + ray.dir.z)) {
         for (const int i : level_)
             if (visit(i)) return;
         return;
@@ -197,13 +210,17 @@ void CollisionWorld::level_boxes_along(const Ray& ray, float reach, Visit&& visi
         query_ = 1;
     }
     // Along the ray a cell's width of ground at a time; each stretch, widened as the ray's own
-    // early-miss box is, visits the cells under it.
-    const float across = std::max(std::abs(ray.dir.x), std::abs(ray.dir.z)) * (t1 - t0);
-    const int stretches = int(across / g.cell) + 1;
+    // early-miss box is, visits the cells under it. Along an axis the slab test takes the ray
+    // to be parallel to, it stays where it starts.
+    const float along_x = ray.inv.x == 0.0f ? 0.0f : std::abs(ray.dir.x);
+    const float along_z = ray.inv.z == 0.0f ? 0.0f : std::abs(ray.dir.z);
+    const int stretches = int(std::max(along_x, along_z) * (t1 - t0) / g.cell) + 1;
     const float step = (t1 - t0) / float(stretches);
     for (int s = 0; s < stretches; ++s) {
-        const glm::vec3 p = ray.at(t0 + step * float(s));
-        const glm::vec3 q = ray.at(s + 1 == stretches ? t1 : t0 + step * float(s + 1));
+        glm::vec3 p = ray.at(t0 + step * float(s));
+        glm::vec3 q = ray.at(s + 1 == stretches ? t1 : t0 + step * float(s + 1));
+        if (along_x == 0.0f) p.x = q.x = ray.origin.x;
+        if (along_z == 0.0f) p.z = q.z = ray.origin.z;
         const glm::vec3 pad = ray.pad + 1e-3f;
         const int x0 = cell_x(std::min(p.x, q.x) - pad.x), x1 = cell_x(std::max(p.x, q.x) + pad.x);
         const int z0 = cell_z(std::min(p.z, q.z) - pad.z), z1 = cell_z(std::max(p.z, q.z) + pad.z);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <random>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -221,9 +223,9 @@ TEST(CollisionTest, RaysByCellsMeetTheSameBoxesAsOneByOne) {
         ASSERT_EQ(ha, hb) << n;
         if (ha) {
             ASSERT_EQ(a.box, b.box) << n;
-            ASSERT_EQ(a.distance, b.distance) << n;
-            ASSERT_EQ(a.point, b.point) << n;
-            ASSERT_EQ(a.normal, b.normal) << n;
+            ASSERT_EQ(std::memcmp(&a.distance, &b.distance, sizeof(float)), 0) << n;
+            ASSERT_EQ(std::memcmp(&a.point, &b.point, sizeof(glm::vec3)), 0) << n;
+            ASSERT_EQ(std::memcmp(&a.normal, &b.normal, sizeof(glm::vec3)), 0) << n;
         }
         // Sight stops short of a wall the target stands against.
         const glm::vec3 to = from + dir * reach;
@@ -245,6 +247,10 @@ TEST(CollisionTest, RaysByCellsMeetTheSameBoxesAsOneByOne) {
             if (n % 11 == 2) from = {pick(-500, 500), pick(-1, 6), pick(-500, 500)};  // far out
             compare(from, dir, reach, n);
         }
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        compare({nan, 1, 0}, {1, 0, 0}, 10, -2);  // rays that are not numbers
+        compare({0, 1, 0}, {nan, 0, 1}, 10, -3);
+        compare({3, 7, 3}, {1e-13f, -1, 1e-13f}, 1e30f, -4);  // straight down, as the slabs take it
         // Moved into the middle of things, it is met there and no longer where it was.
         const glm::vec3 lo(pick(-10, 10), 0.5f, pick(-10, 10));
         cells.move_box(moved, lo, lo + glm::vec3(2));

@@ -1,7 +1,6 @@
 #include "kit/ai/hit_boxes.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 #include "engine/game_object.h"
@@ -9,10 +8,10 @@
 
 namespace kit {
 
-Box HitBoxes::world_box(const glm::mat4& world, glm::vec3 lo, glm::vec3 hi, BodyPart part) const {
+Box HitBoxes::world_box(glm::vec3 lo, glm::vec3 hi, BodyPart part) const {
     // Corners through the character's transform: a turned character keeps an upright box that
     // holds it whichever way it faces.
-    Box box = world_bounds(world, lo, hi);
+    Box box = world_bounds(transform().world_matrix(), lo, hi);
     box.owner = &game_object();
     box.layers = kCharacterLayer;
     box.part = part;
@@ -23,24 +22,18 @@ void HitBoxes::on_enable() {
     if (!collision) collision = LevelCollision::find(scene());
     if (!collision) return;
     if (body_ < 0) {
-        const glm::mat4 world = transform().world_matrix();
-        body_ = collision->add_box(world_box(world, body_min, body_max, BodyPart::body));
-        head_ = collision->add_box(world_box(world, head_min, head_max, BodyPart::head));
+        body_ = collision->add_box(world_box(body_min, body_max, BodyPart::body));
+        head_ = collision->add_box(world_box(head_min, head_max, BodyPart::head));
     }
     collision->set_box_enabled(body_, true);
     collision->set_box_enabled(head_, true);
-    placed_once_ = false;
     place();
 }
 
 void HitBoxes::place() {
     if (!collision || body_ < 0) return;
-    const Placed now{transform().world_matrix(), body_min, body_max, head_min, head_max};
-    if (placed_once_ && std::memcmp(&now, &placed_, sizeof(Placed)) == 0) return;
-    placed_ = now;
-    placed_once_ = true;
-    const Box b = world_box(now.world, body_min, body_max, BodyPart::body);
-    const Box h = world_box(now.world, head_min, head_max, BodyPart::head);
+    const Box b = world_box(body_min, body_max, BodyPart::body);
+    const Box h = world_box(head_min, head_max, BodyPart::head);
     collision->move_box(body_, b.min, b.max);
     collision->move_box(head_, h.min, h.max);
 }

@@ -25,15 +25,8 @@ public:
     void place();  // moves the boxes to where the character stands now
 
 private:
-    Box world_box(const glm::mat4& world, glm::vec3 lo, glm::vec3 hi, BodyPart part) const;
+    Box world_box(glm::vec3 lo, glm::vec3 hi, BodyPart part) const;
     int body_ = -1, head_ = -1;
-    // What the boxes were last placed from: a character standing still keeps them as they are.
-    struct Placed {
-        glm::mat4 world{0.0f};
-        glm::vec3 body_min{0.0f}, body_max{0.0f}, head_min{0.0f}, head_max{0.0f};
-    };
-    Placed placed_;
-    bool placed_once_ = false;
 };
 
 }  // namespace kit
