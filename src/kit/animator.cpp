@@ -1,8 +1,9 @@
 #include "kit/animator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -14,9 +15,11 @@ namespace kit {
 namespace {
 
 // Equal to the bit: a turn of -0 degrees is not taken for one of +0.
-template <class T>
-bool same_bits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
+bool same_bits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+bool same_bits(const glm::quat& a, const glm::quat& b) {
+    return same_bits(a.w, b.w) && same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z);
 }
 
 }  // namespace

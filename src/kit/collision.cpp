@@ -139,7 +139,7 @@ void CollisionWorld::build_grid() const {
     g.nx = std::min(kMaxCellsAcross, int(size.x / g.cell) + 1);
     g.nz = std::min(kMaxCellsAcross, int(size.y / g.cell) + 1);
     // Two passes, counting then filling, so that each cell's boxes lie together in index order.
-    g.first.assign(std::size_t(g.nx * g.nz + 1), 0);
+    g.first.assign(std::size_t(g.nx) * std::size_t(g.nz) + 1, 0);
     auto cells_of = [&](const Box& b, auto&& each) {
         const int x0 = cell_x(b.min.x), x1 = cell_x(b.max.x);
         const int z0 = cell_z(b.min.z), z1 = cell_z(b.max.z);
@@ -226,7 +226,7 @@ void CollisionWorld::level_boxes_along(const Ray& ray, float reach, Visit&& visi
         const int z0 = cell_z(std::min(p.z, q.z) - pad.z), z1 = cell_z(std::max(p.z, q.z) + pad.z);
         for (int z = z0; z <= z1; ++z)
             for (int x = x0; x <= x1; ++x) {
-                const std::size_t c = std::size_t(z * g.nx + x);
+                const std::size_t c = std::size_t(z) * std::size_t(g.nx) + std::size_t(x);
                 for (int k = g.first[c]; k < g.first[c + 1]; ++k) {
                     const int i = g.items[std::size_t(k)];
                     if (seen_[std::size_t(i)] == query_) continue;

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <bit>
+#include <cstdint>
 #include <limits>
 #include <random>
 
@@ -23,6 +24,11 @@ Box box(glm::vec3 min, glm::vec3 max, std::uint32_t layers = kit::kLevelLayer,
     b.layers = layers;
     b.owner = owner;
     return b;
+}
+
+// The bits of a float, so that a not-a-number compares as the same when it is.
+std::uint32_t bits(float f) {
+    return std::bit_cast<std::uint32_t>(f);
 }
 
 // A floor whose top is y = 0 and a wall across x = 2..3.
@@ -223,9 +229,11 @@ TEST(CollisionTest, RaysByCellsMeetTheSameBoxesAsOneByOne) {
         ASSERT_EQ(ha, hb) << n;
         if (ha) {
             ASSERT_EQ(a.box, b.box) << n;
-            ASSERT_EQ(std::memcmp(&a.distance, &b.distance, sizeof(float)), 0) << n;
-            ASSERT_EQ(std::memcmp(&a.point, &b.point, sizeof(glm::vec3)), 0) << n;
-            ASSERT_EQ(std::memcmp(&a.normal, &b.normal, sizeof(glm::vec3)), 0) << n;
+            ASSERT_EQ(bits(a.distance), bits(b.distance)) << n;
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_EQ(bits(a.point[k]), bits(b.point[k])) << n;
+                ASSERT_EQ(bits(a.normal[k]), bits(b.normal[k])) << n;
+            }
         }
         // Sight stops short of a wall the target stands against.
         const glm::vec3 to = from + dir * reach;
