@@ -1,7 +1,7 @@
 // The enemy's mind in a small level: what it notices (sight in range and view and through the
 // level, gunfire), how it hunts and shoots, and how it searches and goes back to its route; how
 // it fights: strafing in the open, cover behind a crate, flinching, falling back. And which
-// cover points the level's boxes give.
+// cover points the level's boxes give, and how a character's limbs hold a pose.
 #include <gtest/gtest.h>
 
 #include "engine/world.h"
@@ -310,6 +310,33 @@ struct CoverLevel {
         cover.build(level, mesh);
     }
 };
+
+// An arm held up to aim stays put frame after frame, and a turn from elsewhere (a hit's jolt,
+// a script) is undone on the next frame rather than kept because the pose had not changed.
+TEST(Animator, AHeldPoseIsPutBackAfterSomethingElseTurnedTheLimb) {
+    testing_support::TestWorld t;
+    GameObject* arm = nullptr;
+    kit::Animator* anim = nullptr;
+    t.load("Range", [&](engine::Scene& scene) {
+        GameObject& body = scene.create("Body");
+        arm = &scene.create("Arm", &body);
+        anim = &body.add<kit::Animator>();
+        anim->add_limb(*arm, true, 0);
+    });
+    anim->set_int("AnimState", kit::kAnimShoot);
+    bool settled = false;
+    for (int frame = 0; frame < 600 && !settled; ++frame) {  // ten seconds at most
+        const glm::quat before = arm->transform.local_rotation;
+        t.step();
+        settled = arm->transform.local_rotation == before;
+    }
+    ASSERT_TRUE(settled);
+    const glm::quat held = arm->transform.local_rotation;
+    EXPECT_GT(glm::degrees(glm::angle(held)), 79.0f);
+    arm->transform.local_rotation = glm::quat(1, 0, 0, 0);
+    t.step();
+    EXPECT_EQ(arm->transform.local_rotation, held);
+}
 
 TEST(CoverPoints, SitBesideTallAndLowBoxesOnTheMesh) {
     CoverLevel c;
