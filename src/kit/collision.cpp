@@ -126,13 +126,12 @@ void CollisionWorld::build_grid() const {
     glm::vec2 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
     for (const int i : level_) {
         const Box& b = boxes_[std::size_t(i)];
+        // A box that is not all finite: every query meets every level box, as without a grid.
+        if (!std::isfinite(b.min.x + b.min.y + b.min.z + b.max.x + b.max.y + b.max.z)) return;
         lo = glm::min(lo, glm::vec2(b.min.x, b.min.z));
         hi = glm::max(hi, glm::vec2(b.max.x, b.max.z));
     }
-    // No level, or one without a finite extent: every query meets every level box.
-    if (level_.empty() || !std::isfinite(lo.x) || !std::isfinite(lo.y) || !std::isfinite(hi.x) ||
-        !std::isfinite(hi.y))
-        return;
+    if (level_.empty()) return;
     const glm::vec2 size = hi - lo;
     g.origin = lo;
     g.cell = std::max({kCell, size.x / float(kMaxCellsAcross), size.y / float(kMaxCellsAcross)});
@@ -205,10 +204,7 @@ void CollisionWorld::level_boxes_along(const Ray& ray, float reach, Visit&& visi
         t1 = std::min(t1, tb);
     }
     if (!(t0 <= t1)) return;
-    if (++query_ == 0) {  // the marks came round again: forget the old ones
-        std::fill(seen_.begin(), seen_.end(), 0u);
-        query_ = 1;
-    }
+    next_query();
     // Along the ray a cell's width of ground at a time; each stretch, widened as the ray's own
     // early-miss box is, visits the cells under it. Along an axis the slab test takes the ray
     // to be parallel to, it stays where it starts.
@@ -222,19 +218,51 @@ void CollisionWorld::level_boxes_along(const Ray& ray, float reach, Visit&& visi
         if (along_x == 0.0f) p.x = q.x = ray.origin.x;
         if (along_z == 0.0f) p.z = q.z = ray.origin.z;
         const glm::vec3 pad = ray.pad + 1e-3f;
-        const int x0 = cell_x(std::min(p.x, q.x) - pad.x), x1 = cell_x(std::max(p.x, q.x) + pad.x);
-        const int z0 = cell_z(std::min(p.z, q.z) - pad.z), z1 = cell_z(std::max(p.z, q.z) + pad.z);
-        for (int z = z0; z <= z1; ++z)
-            for (int x = x0; x <= x1; ++x) {
-                const std::size_t c = std::size_t(z) * std::size_t(g.nx) + std::size_t(x);
-                for (int k = g.first[c]; k < g.first[c + 1]; ++k) {
-                    const int i = g.items[std::size_t(k)];
-                    if (seen_[std::size_t(i)] == query_) continue;
-                    seen_[std::size_t(i)] = query_;
-                    if (visit(i)) return;
-                }
-            }
+        if (visit_cells({std::min(p.x, q.x) - pad.x, std::min(p.z, q.z) - pad.z},
+                        {std::max(p.x, q.x) + pad.x, std::max(p.z, q.z) + pad.z}, visit))
+            return;
     }
+}
+
+template <class Visit>
+bool CollisionWorld::visit_cells(glm::vec2 lo, glm::vec2 hi, Visit& visit) const {
+    const Grid& g = grid_;
+    const int x0 = cell_x(lo.x), x1 = cell_x(hi.x), z0 = cell_z(lo.y), z1 = cell_z(hi.y);
+    for (int z = z0; z <= z1; ++z)
+        for (int x = x0; x <= x1; ++x) {
+            const std::size_t c = std::size_t(z) * std::size_t(g.nx) + std::size_t(x);
+            for (int k = g.first[c]; k < g.first[c + 1]; ++k) {
+                const int i = g.items[std::size_t(k)];
+                if (seen_[std::size_t(i)] == query_) continue;
+                seen_[std::size_t(i)] = query_;
+                if (visit(i)) return true;
+            }
+        }
+    return false;
+}
+
+void CollisionWorld::next_query() const {
+    if (++query_ == 0) {  // the marks came round again: forget the old ones
+        std::fill(seen_.begin(), seen_.end(), 0u);
+        query_ = 1;
+    }
+}
+
+template <class Visit>
+void CollisionWorld::level_boxes_over(glm::vec2 lo, glm::vec2 hi, bool widen, Visit&& visit) const {
+    if (grid_stale_) build_grid();
+    // A region that is not a number, or no grid: every level box, in order.
+    if (grid_.nx == 0 || !std::isfinite(lo.x + lo.y + hi.x + hi.y)) {
+        for (const int i : level_)
+            if (visit(i)) return;
+        return;
+    }
+    // Wider than any rounding of the tests the boxes then meet, and than their touching margin.
+    const float pad = !widen ? 0.0f
+                             : 0.01f + 1e-5f * std::max({std::abs(lo.x), std::abs(lo.y),
+                                                         std::abs(hi.x), std::abs(hi.y)});
+    next_query();
+    visit_cells(lo - pad, hi + pad, visit);
 }
 
 bool CollisionWorld::raycast(glm::vec3 origin, glm::vec3 direction, float max_distance, RayHit& hit,
@@ -300,11 +328,15 @@ float CollisionWorld::sweep_axis(glm::vec3 feet, float radius, float height, int
     const glm::vec3 hi{feet.x + radius, feet.y + height, feet.z + radius};
     const int o1 = (axis + 1) % 3, o2 = (axis + 2) % 3;
     float allowed = amount;
-    for (const int i : level_) {
+    // Only boxes over the ground the capsule covers on its way can stop it; met in any order, the
+    // nearest still gives the same bits.
+    glm::vec3 reach_lo = lo, reach_hi = hi;
+    (amount > 0.0f ? reach_hi : reach_lo)[axis] += amount;
+    level_boxes_over({reach_lo.x, reach_lo.z}, {reach_hi.x, reach_hi.z}, true, [&](int i) {
         const Box& b = boxes_[std::size_t(i)];
-        if (!enabled_[std::size_t(i)]) continue;
-        if (b.max[o1] <= lo[o1] + kTouch || b.min[o1] >= hi[o1] - kTouch) continue;
-        if (b.max[o2] <= lo[o2] + kTouch || b.min[o2] >= hi[o2] - kTouch) continue;
+        if (!enabled_[std::size_t(i)]) return false;
+        if (b.max[o1] <= lo[o1] + kTouch || b.min[o1] >= hi[o1] - kTouch) return false;
+        if (b.max[o2] <= lo[o2] + kTouch || b.min[o2] >= hi[o2] - kTouch) return false;
         if (amount > 0.0f) {
             if (b.min[axis] >= hi[axis] - kTouch)
                 allowed = std::min(allowed, std::max(0.0f, b.min[axis] - hi[axis]));
@@ -314,7 +346,8 @@ float CollisionWorld::sweep_axis(glm::vec3 feet, float radius, float height, int
         }
         // A box already overlapped on this axis too is left alone, so a capsule placed inside
         // one can still walk out of it.
-    }
+        return false;
+    });
     return allowed;
 }
 
@@ -357,25 +390,30 @@ glm::vec3 CollisionWorld::move_capsule(glm::vec3 feet, float radius, float heigh
 bool CollisionWorld::capsule_blocked(glm::vec3 feet, float radius, float height) const {
     const glm::vec3 lo{feet.x - radius, feet.y, feet.z - radius};
     const glm::vec3 hi{feet.x + radius, feet.y + height, feet.z + radius};
-    for (const int i : level_) {
+    bool blocked = false;
+    level_boxes_over({lo.x, lo.z}, {hi.x, hi.z}, true, [&](int i) {
         const Box& b = boxes_[std::size_t(i)];
-        if (!enabled_[std::size_t(i)]) continue;
+        if (!enabled_[std::size_t(i)]) return false;
         bool overlap = true;
         for (int a = 0; a < 3; ++a)
             if (b.max[a] <= lo[a] + kTouch || b.min[a] >= hi[a] - kTouch) overlap = false;
-        if (overlap) return true;
-    }
-    return false;
+        blocked = overlap;
+        return blocked;
+    });
+    return blocked;
 }
 
 float CollisionWorld::ground_height(glm::vec3 at, float fallback) const {
     float best = -std::numeric_limits<float>::infinity();
-    for (const int i : level_) {
+    // The boxes of the one cell under the point, in the order they were added: the highest top,
+    // and of equal tops the same one, as a look at every box would find.
+    level_boxes_over({at.x, at.z}, {at.x, at.z}, false, [&](int i) {
         const Box& b = boxes_[std::size_t(i)];
-        if (!enabled_[std::size_t(i)]) continue;
-        if (at.x < b.min.x || at.x > b.max.x || at.z < b.min.z || at.z > b.max.z) continue;
+        if (!enabled_[std::size_t(i)]) return false;
+        if (at.x < b.min.x || at.x > b.max.x || at.z < b.min.z || at.z > b.max.z) return false;
         if (b.max.y <= at.y + 1e-3f) best = std::max(best, b.max.y);
-    }
+        return false;
+    });
     return std::isfinite(best) ? best : fallback;
 }
 

@@ -78,6 +78,13 @@ private:
     // set order; stops early when `visit` returns true.
     template <class Visit>
     void level_boxes_along(const Ray& ray, float reach, Visit&& visit) const;
+    // The same for the level boxes over a stretch of ground (x, z), `widen`ed for rounding; not
+    // widened, a point's boxes come from one cell, in the order they were added.
+    template <class Visit>
+    void level_boxes_over(glm::vec2 lo, glm::vec2 hi, bool widen, Visit&& visit) const;
+    template <class Visit>
+    bool visit_cells(glm::vec2 lo, glm::vec2 hi, Visit& visit) const;  // true: stopped
+    void next_query() const;
     void build_grid() const;
     int cell_x(float x) const;  // the grid's column (row) over a ground coordinate, clamped
     int cell_z(float z) const;

@@ -194,11 +194,12 @@ TEST(CollisionTest, GroundHeightIsTheHighestSurfaceBelow) {
     EXPECT_FLOAT_EQ(w.ground_height({100, 2, 0}, -9), -9.0f);
 }
 
-// Rays over a crowded level meet the walls by cells of the ground; the same boxes on a layer the
-// cells leave out are met one by one. Both must agree to the bit: the same box, distance, point
-// and normal, ties to the first added, and the same sight lines, for rays long and short, along
-// the axes and along faces, from inside boxes, from outside the level, after a box moved.
-TEST(CollisionTest, RaysByCellsMeetTheSameBoxesAsOneByOne) {
+// Queries over a crowded level meet its boxes by cells of the ground; a level with a box that
+// is not all finite (far below and away, where nothing meets it) is met box by box. Both must
+// agree to the bit: rays (the same box, distance, point and normal, ties to the first added) and
+// sight lines long and short, along the axes and faces, from inside boxes and outside the level;
+// capsule sweeps, blocked capsules and ground heights; after a box moved.
+TEST(CollisionTest, QueriesByCellsMeetTheSameBoxesAsOneByOne) {
     std::mt19937 rng(13);
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
     auto pick = [&](float lo, float hi) { return lo + (hi - lo) * u(rng); };
@@ -206,7 +207,7 @@ TEST(CollisionTest, RaysByCellsMeetTheSameBoxesAsOneByOne) {
     CollisionWorld cells, one_by_one;
     auto add = [&](glm::vec3 lo, glm::vec3 hi) {
         cells.add_box(box(lo, hi));
-        return one_by_one.add_box(box(lo, hi, kit::kCharacterLayer));
+        return one_by_one.add_box(box(lo, hi));
     };
     add({-60, -1, -60}, {60, 0, 60});  // the ground under everything
     for (int i = 0; i < 300; ++i) {
@@ -221,12 +222,13 @@ TEST(CollisionTest, RaysByCellsMeetTheSameBoxesAsOneByOne) {
     const int off = add({5, 0, 5}, {6, 3, 6});
     cells.set_box_enabled(off, false);
     one_by_one.set_box_enabled(off, false);
+    const float inf = std::numeric_limits<float>::infinity();
+    one_by_one.add_box(box({-inf, -1000, -inf}, {-inf, -1000, -inf}));
 
-    auto compare = [&](glm::vec3 from, glm::vec3 dir, float reach, int n) {
+    auto compare_ray = [&](glm::vec3 from, glm::vec3 dir, float reach, int n) {
         kit::RayHit a, b;
         const bool ha = cells.raycast(from, dir, reach, a, kit::kLevelLayer);
-        const bool hb = one_by_one.raycast(from, dir, reach, b, kit::kCharacterLayer);
-        ASSERT_EQ(ha, hb) << n;
+        ASSERT_EQ(ha, one_by_one.raycast(from, dir, reach, b, kit::kLevelLayer)) << n;
         if (ha) {
             ASSERT_EQ(a.box, b.box) << n;
             ASSERT_EQ(bits(a.distance), bits(b.distance)) << n;
@@ -235,14 +237,24 @@ TEST(CollisionTest, RaysByCellsMeetTheSameBoxesAsOneByOne) {
                 ASSERT_EQ(bits(a.normal[k]), bits(b.normal[k])) << n;
             }
         }
-        // Sight stops short of a wall the target stands against.
         const glm::vec3 to = from + dir * reach;
-        const float d = glm::length(to - from);
-        const bool clear =
-            d < 1e-6f || !one_by_one.raycast(from, to - from, d - 1e-4f, b, kit::kCharacterLayer);
-        ASSERT_EQ(cells.line_of_sight(from, to), clear) << n;
+        ASSERT_EQ(cells.line_of_sight(from, to), one_by_one.line_of_sight(from, to)) << n;
+    };
+    auto compare_capsule = [&](glm::vec3 feet, glm::vec3 delta, float radius, int n) {
+        bool ga = false, gb = false;
+        const glm::vec3 a = cells.move_capsule(feet, radius, kH, delta, ga);
+        const glm::vec3 b = one_by_one.move_capsule(feet, radius, kH, delta, gb);
+        for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(bits(a[k]), bits(b[k])) << n;
+        ASSERT_EQ(ga, gb) << n;
+        ASSERT_EQ(cells.capsule_blocked(feet, radius, kH),
+                  one_by_one.capsule_blocked(feet, radius, kH))
+            << n;
+        ASSERT_EQ(bits(cells.ground_height(feet, -9)), bits(one_by_one.ground_height(feet, -9)))
+            << n;
     };
     const glm::vec3 axes[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, 1, 0}};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     for (int pass = 0; pass < 2; ++pass) {
         for (int n = 0; n < 4000; ++n) {
             glm::vec3 from(pick(-70, 70), pick(-1, 6), pick(-70, 70));
@@ -253,17 +265,23 @@ TEST(CollisionTest, RaysByCellsMeetTheSameBoxesAsOneByOne) {
                 dir = axes[n % 6];
             }
             if (n % 11 == 2) from = {pick(-500, 500), pick(-1, 6), pick(-500, 500)};  // far out
-            compare(from, dir, reach, n);
+            compare_ray(from, dir, reach, n);
+            // Walks, runs, falls and jumps, up against faces as often as not.
+            const glm::vec3 step = n % 3 == 0 ? dir * reach * 0.1f : dir * pick(0, 0.3f);
+            compare_capsule(from, step, n % 13 == 0 ? 0.0f : kR, n);
         }
-        const float nan = std::numeric_limits<float>::quiet_NaN();
-        compare({nan, 1, 0}, {1, 0, 0}, 10, -2);  // rays that are not numbers
-        compare({0, 1, 0}, {nan, 0, 1}, 10, -3);
-        compare({3, 7, 3}, {1e-13f, -1, 1e-13f}, 1e30f, -4);  // straight down, as the slabs take it
+        compare_ray({nan, 1, 0}, {1, 0, 0}, 10, -2);  // rays that are not numbers
+        compare_ray({0, 1, 0}, {nan, 0, 1}, 10, -3);
+        compare_ray({3, 7, 3}, {1e-13f, -1, 1e-13f}, 1e30f, -4);  // straight down, as slabs take it
+        compare_capsule({3, 1, 3}, {nan, 0, 1}, kR, -5);
+        compare_capsule({3, 1, 3}, {0, 0, 1}, nan, -6);
+        compare_capsule({3, 1, 3}, {0, -inf, 0}, kR, -7);
         // Moved into the middle of things, it is met there and no longer where it was.
         const glm::vec3 lo(pick(-10, 10), 0.5f, pick(-10, 10));
         cells.move_box(moved, lo, lo + glm::vec3(2));
         one_by_one.move_box(moved, lo, lo + glm::vec3(2));
-        compare(lo + glm::vec3(1, 1, 20), {0, 0, -1}, 30, -1);
+        compare_ray(lo + glm::vec3(1, 1, 20), {0, 0, -1}, 30, -1);
+        compare_capsule(lo + glm::vec3(1, 0, 3), {0, 0, -2}, kR, -1);
     }
 }
 
