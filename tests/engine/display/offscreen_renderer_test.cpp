@@ -573,6 +573,32 @@ TEST_F(OffscreenRenderer, TexturesUseTheirUvsTopRowFirstAndReuploadOnChange) {
     EXPECT_TRUE(near_colour(s.at(kW / 2 + 85, kH / 2), {255, 255, 255}));
 }
 
+// Far smaller on screen than in its image, a texture reads from its smallest levels: they must
+// all be there (an incomplete texture samples as black) and follow a new version of the image.
+TEST_F(OffscreenRenderer, AShrunkTextureShowsTheMeanOfItsTexelsAfterEachUpload) {
+    constexpr int kSide = 64;
+    std::vector<std::uint8_t> px;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const bool red = (x + y) % 2 == 0;
+            px.insert(px.end(), {std::uint8_t(red ? 255 : 0), 0, std::uint8_t(red ? 0 : 255), 255});
+        }
+    FrameDraw f;
+    f.screen_size = {kW, kH};
+    ScreenDraw small = quad({10, 10, 4, 4}, {1, 1, 1, 1});
+    small.texture = textures_.put("checker", kSide, kSide, px);
+    f.screen = {small};
+    EXPECT_TRUE(near_colour(draw(f).at(12, 12), {128, 0, 128}));
+
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+        px[i] = 0;
+        px[i + 1] = 255;
+        px[i + 2] = 0;
+    }
+    textures_.put("checker", kSide, kSide, px);
+    EXPECT_TRUE(near_colour(draw(f).at(12, 12), {0, 255, 0}));
+}
+
 TEST_F(OffscreenRenderer, ScreenListScalesWhenTheWindowSizeDiffers) {
     // Laid out for a window twice this size (mid-resize): it lands scaled, not cropped.
     FrameDraw f;

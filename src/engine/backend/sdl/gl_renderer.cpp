@@ -13,6 +13,7 @@
 
 #include "engine/backend/sdl/gl_functions.h"
 #include "engine/backend/sdl/meshes.h"
+#include "engine/backend/sdl/mipmaps.h"
 #include "engine/backend/sdl/static_light.h"
 #include "engine/backend/sdl/text_raster.h"
 #include "engine/log.h"
@@ -472,6 +473,21 @@ struct GlRenderer::Impl {
     GLuint particle_vao = 0, particle_vbo = 0, particle_texture = 0;
     std::vector<StaticVertex> particle_vertices;  // kept: no allocation once grown
 
+    // Levels 1 and down of the bound texture, whose level 0 is this image: made here rather
+    // than by glGenerateMipmap, which llvmpipe serves with a shader it compiles on first use.
+    void upload_mipmaps(int width, int height, const std::uint8_t* rgba) {
+        MipLevel above;
+        for (int i = 1; width > 1 || height > 1; ++i) {
+            MipLevel level = half_level(rgba, width, height);
+            gl.TexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, level.width, level.height, 0, GL_RGBA,
+                          GL_UNSIGNED_BYTE, level.rgba.data());
+            above = std::move(level);
+            width = above.width;
+            height = above.height;
+            rgba = above.rgba.data();
+        }
+    }
+
     void make_particle_objects() {
         gl.GenVertexArrays(1, &particle_vao);
         gl.BindVertexArray(particle_vao);
@@ -495,7 +511,7 @@ struct GlRenderer::Impl {
         gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kDot, kDot, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                       dot.data());
-        gl.GenerateMipmap(GL_TEXTURE_2D);
+        upload_mipmaps(kDot, kDot, dot.data());
     }
 
     void delete_particle_objects() {
@@ -735,7 +751,7 @@ struct GlRenderer::Impl {
             gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
             gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA,
                           GL_UNSIGNED_BYTE, t->rgba.data());
-            gl.GenerateMipmap(GL_TEXTURE_2D);
+            upload_mipmaps(t->width, t->height, t->rgba.data());
             g.version = t->version;
             g.name = t->name;
             g.width = t->width;
