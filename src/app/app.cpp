@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -62,20 +64,53 @@ bool read_file(const std::filesystem::path& p, std::string& out) {
     return true;
 }
 
-void write_screenshot(engine::Renderer& r, const std::filesystem::path& file) {
-    int w = 0, h = 0;
+// The frame is read back before it is presented, and written once it has been: the start-up
+// benchmark times the first frame shown, not the PNG encoder.
+struct Screenshot {
+    std::filesystem::path file;
+    bool taken = false;
+    int width = 0, height = 0;
     std::vector<std::uint8_t> rgba;
-    if (!r.read_pixels(w, h, rgba)) {
-        engine::log::warning(
-            "Screenshot: [read] the frame could not be read back; no file written");
-        return;
+
+    void read(engine::Renderer& r) {
+        taken = true;
+        if (!r.read_pixels(width, height, rgba)) {
+            engine::log::warning(
+                "Screenshot: [read] the frame could not be read back; no file written");
+            rgba.clear();
+        }
     }
-    std::string error;
-    if (engine::write_png(file, w, h, rgba, &error))
-        engine::log::info("Screenshot: wrote {} ({}x{})", file.string(), w, h);
-    else
-        engine::log::error("Screenshot: [write] {} could not be written: {}", file.string(), error);
-}
+    void write_pending() {
+        if (rgba.empty()) return;
+        std::string error;
+        if (engine::write_png(file, width, height, rgba, &error))
+            engine::log::info("Screenshot: wrote {} ({}x{})", file.string(), width, height);
+        else
+            engine::log::error("Screenshot: [write] {} could not be written: {}", file.string(),
+                               error);
+        rgba = {};
+    }
+};
+
+// ZB_FIRST_FRAME_FILE names a file that receives the monotonic clock, in nanoseconds, right
+// after the first frame of the game is presented: the start-up benchmark reads it, so that
+// what it times ends there and not at the process's exit.
+class FirstFrameStamp {
+public:
+    FirstFrameStamp() {
+        if (const char* p = std::getenv("ZB_FIRST_FRAME_FILE"); p && *p) file_ = p;
+    }
+    void after_show(const engine::World& world, engine::Platform& platform) {
+        if (file_.empty() || world.time().frame_count() == 0 || !platform.renderer()) return;
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::ofstream(file_, std::ios::trunc)
+            << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() << "\n";
+        file_.clear();
+    }
+
+private:
+    std::filesystem::path file_;
+};
 
 }  // namespace
 
@@ -115,15 +150,13 @@ int run(const Options& options) {
     std::unique_ptr<engine::Platform> platform;
     engine::HeadlessPlatform* headless = nullptr;
     if (!options.headless) {
-        if (engine::display_available()) {
-            engine::SdlOptions so;
-            so.size = options.size;
-            so.fps_cap = options.fps_cap;
-            so.fps_cap_fixed = options.fps_cap_given;
-            platform = engine::make_sdl_platform(so);
-        } else {
-            engine::log::info("Display: no display found; running headless");
-        }
+        engine::SdlOptions so;
+        so.size = options.size;
+        so.fps_cap = options.fps_cap;
+        so.fps_cap_fixed = options.fps_cap_given;
+        bool no_display = false;
+        platform = engine::make_sdl_platform_on_display(so, no_display);
+        if (no_display) engine::log::info("Display: no display found; running headless");
     }
     std::optional<StopSignals> stop_signals;
     if (!platform) {
@@ -197,7 +230,8 @@ int run(const Options& options) {
     }
     if (!script.empty()) world.set_input_script(std::move(script));
 
-    bool screenshot_taken = false;
+    Screenshot shot;
+    shot.file = options.screenshot;
     if (!options.screenshot.empty()) {
         if (!platform->renderer())
             engine::log::warning(
@@ -205,11 +239,11 @@ int run(const Options& options) {
                 options.screenshot.string());
         world.on_drawn = [&](engine::Renderer& r) {
             // The window may step past a frame without showing it: the first shown one counts.
-            if (screenshot_taken || world.time().frame_count() < options.screenshot_frame) return;
-            screenshot_taken = true;
-            write_screenshot(r, options.screenshot);
+            if (shot.taken || world.time().frame_count() < options.screenshot_frame) return;
+            shot.read(r);
         };
     }
+    FirstFrameStamp first_frame;
 
     if (!world.load_scene_now(first)) return 1;
     // A location named on the command line whose level file is refused: nothing to play.
@@ -229,13 +263,19 @@ int run(const Options& options) {
         }
         if (headless) {
             world.frame();
-            continue;
+        } else {
+            owed_seconds += platform->frame_seconds();
+            // The first picture shown is a stepped one: less than a step since the window
+            // opened would show a blank frame and then wait a frame's time to draw the game.
+            if (world.time().frame_count() == 0)
+                owed_seconds = std::max(owed_seconds, engine::kFixedStepSeconds);
+            for (; owed_seconds >= engine::kFixedStepSeconds && !ended();
+                 owed_seconds -= engine::kFixedStepSeconds)
+                world.step(engine::kFixedStepSeconds);
+            world.show();
         }
-        owed_seconds += platform->frame_seconds();
-        for (; owed_seconds >= engine::kFixedStepSeconds && !ended();
-             owed_seconds -= engine::kFixedStepSeconds)
-            world.step(engine::kFixedStepSeconds);
-        world.show();
+        first_frame.after_show(world, *platform);
+        shot.write_pending();
     }
     world.save_now();
     if (recorder) {
@@ -250,7 +290,7 @@ int run(const Options& options) {
         engine::log::info("Record: wrote {} ({} frames)", options.record.string(),
                           world.time().frame_count());
     }
-    if (!options.screenshot.empty() && platform->renderer() && !screenshot_taken) {
+    if (!options.screenshot.empty() && platform->renderer() && !shot.taken) {
         engine::log::error(
             "Screenshot: [frame] the run ended at frame {}, before frame {}; {} not written",
             world.time().frame_count(), options.screenshot_frame, options.screenshot.string());

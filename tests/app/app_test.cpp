@@ -226,6 +226,35 @@ TEST(Executable, InputFolderAndUnreachedScreenshotFrameAreErrors) {
     EXPECT_TRUE(std::filesystem::exists(shot));
 }
 
+// The start-up benchmark's clock: the monotonic time once the first frame is presented, written
+// only where a frame is drawn at all.
+TEST(Executable, FirstFrameFileGetsTheClockOfTheFirstDrawnFrame) {
+    TempDir dir;
+    const auto stamp = dir / "first-frame";
+    ::setenv("ZB_FIRST_FRAME_FILE", stamp.c_str(), 1);
+    const auto now_ns = [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    const std::string base =
+        "--headless --scene EngineTest --frames 3 --data-dir " + dir.path().string();
+    std::string out;
+    const long long before = now_ns();
+    const int drawn = run_game(base + " --screenshot " + (dir / "shot.png").string(), out);
+    const long long after = now_ns();
+    long long ns = 0;
+    std::ifstream(stamp) >> ns;
+    std::filesystem::remove(stamp);
+    const int undrawn = run_game(base, out);
+    ::unsetenv("ZB_FIRST_FRAME_FILE");
+    ASSERT_EQ(drawn, 0) << out;
+    EXPECT_GT(ns, before);
+    EXPECT_LT(ns, after);
+    EXPECT_EQ(undrawn, 0) << out;
+    EXPECT_FALSE(std::filesystem::exists(stamp));
+}
+
 TEST(Executable, LevelOptionChoosesTheLevelWithoutAHandMadeSave) {
     TempDir dir;
     std::string out;

@@ -89,22 +89,43 @@ std::unique_ptr<Renderer> make_offscreen_renderer(glm::ivec2 size) {
     return make_offscreen_gl_renderer(size, OffscreenApi::desktop);
 }
 
-bool display_available() {
+namespace {
+
+// Starts SDL video on a display a player can see, or joins it where it already runs, holding
+// one reference to it; false, with video left as it was, when there is none.
+bool hold_display_video() {
 #if defined(__linux__) && !defined(__ANDROID__)
     if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY")) return false;
 #endif
-    if (SDL_WasInit(SDL_INIT_VIDEO)) {
-        // Already up: a window exists, or this process renders offscreen and has no display.
-        const char* driver = SDL_GetCurrentVideoDriver();
-        return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
-    }
-    if (!start_display_video()) return false;
+    // Already up: a window exists, or this process renders offscreen and has no display.
+    const bool started = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_InitSubSystem(SDL_INIT_VIDEO) == 0
+                                                     : start_display_video();
+    if (!started) return false;
     const char* driver = SDL_GetCurrentVideoDriver();
     // Neither of these shows anything to a player.
     const bool ok =
         driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return ok;
+}
+
+}  // namespace
+
+bool display_available() {
+    if (!hold_display_video()) return false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return true;
+}
+
+std::unique_ptr<Platform> make_sdl_platform_on_display(const SdlOptions& options,
+                                                       bool& no_display) {
+    no_display = !hold_display_video();
+    if (no_display) return nullptr;
+    // The window joins the video started here: the display is connected once, not once to look
+    // for it and again to open the window.
+    auto platform = make_sdl_platform(options);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);  // the window holds its own reference
+    return platform;
 }
 
 }  // namespace engine

@@ -35,4 +35,9 @@ std::unique_ptr<Renderer> make_offscreen_renderer(glm::ivec2 size);
 // Can a window be opened here: a display is set (DISPLAY or WAYLAND_DISPLAY) and SDL video starts.
 bool display_available();
 
+// The window where display_available() would say yes, starting the video library once for
+// both. Null with `no_display` set, quietly, where there is no display; null with one error
+// line where there is one but no window can be made.
+std::unique_ptr<Platform> make_sdl_platform_on_display(const SdlOptions& options, bool& no_display);
+
 }  // namespace engine
