@@ -24,6 +24,16 @@ using testing_support::stored_int;
 using testing_support::stored_values;
 using testing_support::TempDir;
 
+// Menu, store (a grenade pack bought for 300 of 5,000 coins), selection, briefing, the mission.
+const std::string kRoadToTheMission =
+    "at 5.0 tap Play\n"
+    "at 7.0 tap health\n"
+    "at 7.5 tap Health0\n"
+    "at 8.5 tap Next\n"
+    "at 13.0 tap dust\n"
+    "at 13.5 tap 1\n"
+    "at 31.0 tap PlayBtn\n";
+
 // A window session and its replay, each on its own data folder that starts from the same save
 // of 5,000 coins.
 class RecordReplay : public ::testing::Test {
@@ -76,23 +86,15 @@ protected:
     std::string last_output;
 };
 
-// Menu, store (a grenade pack bought for 300 of 5,000 coins), selection, briefing, the mission:
-// walking, a drag on the screen, then out.
+// The road to the mission, then walking, a drag on the screen, and out.
 TEST_F(RecordReplay, AWindowSessionReplaysHeadlessToTheSameSaveAndEvents) {
-    const std::string text = play_in_window(3,
-                                            "at 5.0 tap Play\n"
-                                            "at 7.0 tap health\n"
-                                            "at 7.5 tap Health0\n"
-                                            "at 8.5 tap Next\n"
-                                            "at 13.0 tap dust\n"
-                                            "at 13.5 tap 1\n"
-                                            "at 31.0 tap PlayBtn\n"
-                                            "at 36.0 key w down\n"
-                                            "at 37.0 key w up\n"
-                                            "at 37.5 touch 0 down 900 400\n"
-                                            "at 37.6 touch 0 move 950 420\n"
-                                            "at 37.8 touch 0 up\n"
-                                            "at 38.5 quit\n");
+    const std::string text = play_in_window(3, kRoadToTheMission +
+                                                   "at 36.0 key w down\n"
+                                                   "at 37.0 key w up\n"
+                                                   "at 37.5 touch 0 down 900 400\n"
+                                                   "at 37.6 touch 0 move 950 420\n"
+                                                   "at 37.8 touch 0 up\n"
+                                                   "at 38.5 quit\n");
     ASSERT_FALSE(HasFailure());
     EXPECT_NE(last_output.find("Record: wrote " + recording.string()), std::string::npos)
         << last_output;
@@ -125,36 +127,28 @@ TEST_F(RecordReplay, AWindowSessionReplaysHeadlessToTheSameSaveAndEvents) {
 // The same road played with the mouse looking and shooting, the wheel, a loss of focus in the
 // mission (it pauses and saves) and a gamepad walking, looking, throwing and pausing.
 TEST_F(RecordReplay, MouseLookTheWheelAFocusLossAndAPadReplayToTheSameSaveAndEvents) {
-    const std::string text = play_in_window(5,
-                                            "at 4.0 pad attach\n"
-                                            "at 5.0 tap Play\n"
-                                            "at 7.0 tap health\n"
-                                            "at 7.5 tap Health0\n"
-                                            "at 8.5 tap Next\n"
-                                            "at 13.0 tap dust\n"
-                                            "at 13.5 tap 1\n"
-                                            "at 31.0 tap PlayBtn\n"
-                                            "at 35.0 mouse left down 700 250\n"
-                                            "at 35.1 mouse left up 700 250\n"
-                                            "at 35.2 mouse move 700 250 40 -6\n"
-                                            "at 35.3 mouse move 700 250 -15 3\n"
-                                            "at 35.4 mouse left down 700 250\n"
-                                            "at 35.9 mouse left up 700 250\n"
-                                            "at 36.0 wheel -1\n"
-                                            "at 36.2 mouse right down 700 250\n"
-                                            "at 36.3 mouse right up 700 250\n"
-                                            "at 36.5 pad lefty -1\n"
-                                            "at 37.0 pad rightx 0.6\n"
-                                            "at 37.3 pad rightx 0\n"
-                                            "at 37.4 pad lefty 0\n"
-                                            "at 37.5 pad y\n"
-                                            "at 37.6 pad righttrigger 1\n"
-                                            "at 38.0 pad righttrigger 0\n"
-                                            "at 38.5 focus lost\n"
-                                            "at 39.0 focus gained\n"
-                                            "at 39.5 pad start\n"
-                                            "at 40.0 pad detach\n"
-                                            "at 40.5 quit\n");
+    const std::string text = play_in_window(5, "at 4.0 pad attach\n" + kRoadToTheMission +
+                                                   "at 35.0 mouse left down 700 250\n"
+                                                   "at 35.1 mouse left up 700 250\n"
+                                                   "at 35.2 mouse move 700 250 40 -6\n"
+                                                   "at 35.3 mouse move 700 250 -15 3\n"
+                                                   "at 35.4 mouse left down 700 250\n"
+                                                   "at 35.9 mouse left up 700 250\n"
+                                                   "at 36.0 wheel -1\n"
+                                                   "at 36.2 mouse right down 700 250\n"
+                                                   "at 36.3 mouse right up 700 250\n"
+                                                   "at 36.5 pad lefty -1\n"
+                                                   "at 37.0 pad rightx 0.6\n"
+                                                   "at 37.3 pad rightx 0\n"
+                                                   "at 37.4 pad lefty 0\n"
+                                                   "at 37.5 pad y\n"
+                                                   "at 37.6 pad righttrigger 1\n"
+                                                   "at 38.0 pad righttrigger 0\n"
+                                                   "at 38.5 focus lost\n"
+                                                   "at 39.0 focus gained\n"
+                                                   "at 39.5 pad start\n"
+                                                   "at 40.0 pad detach\n"
+                                                   "at 40.5 quit\n");
     ASSERT_FALSE(HasFailure());
     engine::ScriptError error;
     ASSERT_TRUE(engine::parse_input_script(text, error))
