@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string>
 
 #include "engine/log.h"
 
@@ -35,6 +36,65 @@ void quiet_alsa() {
         return set_handler && set_handler(&ignore_alsa_error) == 0;
     }();
     (void)quiet;
+}
+
+// SDL_mixer, with the decoders and the synthesiser it brings (about eighteen libraries), is
+// loaded when a device first opens rather than at the process's start, which it cost about
+// 10 ms: a headless run never plays through it, and a window loads it while the display and
+// GL start (preload_mixer).
+struct MixerApi {
+    int (*OpenAudio)(int, Uint16, int, int) = nullptr;
+    void (*CloseAudio)() = nullptr;
+    int (*QuerySpec)(int*, Uint16*, int*) = nullptr;
+    int (*AllocateChannels)(int) = nullptr;
+    Mix_Chunk* (*QuickLoad_RAW)(Uint8*, Uint32) = nullptr;
+    void (*FreeChunk)(Mix_Chunk*) = nullptr;
+    int (*PlayChannelTimed)(int, Mix_Chunk*, int, int) = nullptr;
+    int (*HaltChannel)(int) = nullptr;
+    int (*Volume)(int, int) = nullptr;
+    int (*MasterVolume)(int) = nullptr;
+    void (*Pause)(int) = nullptr;
+    void (*Resume)(int) = nullptr;
+    int (*Playing)(int) = nullptr;
+    int (*SetPosition)(int, Sint16, Uint8) = nullptr;
+    Mix_Chunk* (*GetChunk)(int) = nullptr;
+    std::string error;  // why it could not be loaded; empty when every function is here
+};
+
+template <typename Fn>
+bool load(void* library, const char* name, Fn& fn, std::string& error) {
+    fn = reinterpret_cast<Fn>(SDL_LoadFunction(library, name));
+    if (!fn && error.empty()) error = std::string("no ") + name + " in " + ZB_MIXER_LIBRARY;
+    return fn != nullptr;
+}
+
+// Loaded once for the process and kept; safe to call from any thread.
+const MixerApi& mixer_api() {
+    static const MixerApi api = [] {
+        MixerApi m;
+        void* library = SDL_LoadObject(ZB_MIXER_LIBRARY);
+        if (!library) {
+            m.error = SDL_GetError();
+            return m;
+        }
+        load(library, "Mix_OpenAudio", m.OpenAudio, m.error);
+        load(library, "Mix_CloseAudio", m.CloseAudio, m.error);
+        load(library, "Mix_QuerySpec", m.QuerySpec, m.error);
+        load(library, "Mix_AllocateChannels", m.AllocateChannels, m.error);
+        load(library, "Mix_QuickLoad_RAW", m.QuickLoad_RAW, m.error);
+        load(library, "Mix_FreeChunk", m.FreeChunk, m.error);
+        load(library, "Mix_PlayChannelTimed", m.PlayChannelTimed, m.error);
+        load(library, "Mix_HaltChannel", m.HaltChannel, m.error);
+        load(library, "Mix_Volume", m.Volume, m.error);
+        load(library, "Mix_MasterVolume", m.MasterVolume, m.error);
+        load(library, "Mix_Pause", m.Pause, m.error);
+        load(library, "Mix_Resume", m.Resume, m.error);
+        load(library, "Mix_Playing", m.Playing, m.error);
+        load(library, "Mix_SetPosition", m.SetPosition, m.error);
+        load(library, "Mix_GetChunk", m.GetChunk, m.error);
+        return m;
+    }();
+    return api;
 }
 
 int mixer_volume(float volume) {
@@ -75,29 +135,37 @@ SdlAudio::SdlAudio(bool open_device) {
 
 SdlAudio::~SdlAudio() {
     if (!mixer_open_) return;
-    Mix_HaltChannel(-1);
+    mixer_api().HaltChannel(-1);
     for (auto& [ptr, c] : chunks_)
-        Mix_FreeChunk(c.chunk);
+        mixer_api().FreeChunk(c.chunk);
     chunks_.clear();
-    Mix_CloseAudio();
+    mixer_api().CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     if (own_audio_hint_) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     g_mixer_in_use = false;
 }
 
+void preload_mixer() {
+    (void)mixer_api();
+}
+
 bool SdlAudio::open_mixer(std::string& reason) {
+    if (!mixer_api().error.empty()) {
+        reason = mixer_api().error;
+        return false;
+    }
     quiet_alsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         reason = SDL_GetError();
         return false;
     }
-    if (Mix_OpenAudio(kAudioRate, AUDIO_S16SYS, 2, 1024) != 0) {
-        reason = Mix_GetError();
+    if (mixer_api().OpenAudio(kAudioRate, AUDIO_S16SYS, 2, 1024) != 0) {
+        reason = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    Mix_QuerySpec(&freq_, &format_, &channels_);
-    channel_owner_.assign(std::size_t(Mix_AllocateChannels(kChannels)), 0);
+    mixer_api().QuerySpec(&freq_, &format_, &channels_);
+    channel_owner_.assign(std::size_t(mixer_api().AllocateChannels(kChannels)), 0);
     mixer_open_ = true;
     return true;
 }
@@ -106,7 +174,7 @@ Mix_Chunk* SdlAudio::chunk_for(const std::shared_ptr<const AudioClip>& clip) {
     auto it = chunks_.find(clip.get());
     if (it != chunks_.end()) {
         if (it->second.clip.lock() == clip) return it->second.chunk;
-        Mix_FreeChunk(it->second.chunk);  // an old clip's sound at a reused address
+        mixer_api().FreeChunk(it->second.chunk);  // an old clip's sound at a reused address
         chunks_.erase(it);
     }
     // Clips are mono 16-bit at kAudioRate; the device may differ (stereo, another rate).
@@ -134,9 +202,9 @@ Mix_Chunk* SdlAudio::chunk_for(const std::shared_ptr<const AudioClip>& clip) {
     }
     c.pcm.resize(length);
     // QuickLoad keeps pointing at our buffer and never frees it; the buffer lives in the cache.
-    c.chunk = Mix_QuickLoad_RAW(c.pcm.data(), Uint32(c.pcm.size()));
+    c.chunk = mixer_api().QuickLoad_RAW(c.pcm.data(), Uint32(c.pcm.size()));
     if (!c.chunk) {
-        log::warning("Audio: cannot load clip {} ({})", clip->name, Mix_GetError());
+        log::warning("Audio: cannot load clip {} ({})", clip->name, SDL_GetError());
         chunks_.erase(clip.get());
         return nullptr;
     }
@@ -167,11 +235,11 @@ VoiceId SdlAudio::play(const std::shared_ptr<const AudioClip>& clip, const Voice
         // Pick a free channel ourselves so its volume is set before the first sample plays.
         int channel = -1;
         for (int ch = 0; ch < int(channel_owner_.size()) && channel < 0; ++ch)
-            if (!Mix_Playing(ch)) channel = ch;
+            if (!mixer_api().Playing(ch)) channel = ch;
         if (channel < 0 && int(channel_owner_.size()) < kMaxChannels) {
             channel = int(channel_owner_.size());
-            channel_owner_.resize(std::size_t(
-                Mix_AllocateChannels(std::min(kMaxChannels, int(channel_owner_.size()) * 2))));
+            channel_owner_.resize(std::size_t(mixer_api().AllocateChannels(
+                std::min(kMaxChannels, int(channel_owner_.size()) * 2))));
             if (channel >= int(channel_owner_.size())) channel = -1;
         }
         if (channel < 0) {
@@ -181,17 +249,18 @@ VoiceId SdlAudio::play(const std::shared_ptr<const AudioClip>& clip, const Voice
             warned_no_channel_ = true;
             return 0;
         }
-        Mix_Volume(channel, channel_volume(v));
+        mixer_api().Volume(channel, channel_volume(v));
         // A halted or finished channel drops its effects, so a free one starts unpanned.
         if (settings.placed) {
             const MixerPosition at = mixer_position(settings.place);
-            Mix_SetPosition(channel, at.angle, at.distance);  // right ahead and here: no effect
+            mixer_api().SetPosition(channel, at.angle,
+                                    at.distance);  // right ahead and here: no effect
         }
-        if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) < 0) {
-            log::warning("Audio: cannot play {} ({})", clip->name, Mix_GetError());
+        if (mixer_api().PlayChannelTimed(channel, chunk, loop ? -1 : 0, -1) < 0) {
+            log::warning("Audio: cannot play {} ({})", clip->name, SDL_GetError());
             return 0;
         }
-        if (muted_) Mix_Pause(channel);
+        if (muted_) mixer_api().Pause(channel);
         channel_owner_[std::size_t(channel)] = id;
         v.channel = channel;
     }
@@ -203,16 +272,16 @@ bool SdlAudio::sounding(VoiceId id, const Voice& v) const {
     if (v.clip->samples.empty()) return false;
     if (!mixer_open_) return v.loop || v.remaining > 0.0;
     if (v.channel < 0 || channel_owner_[std::size_t(v.channel)] != id) return false;
-    if (!Mix_Playing(v.channel)) return false;  // paused channels count as playing
+    if (!mixer_api().Playing(v.channel)) return false;  // paused channels count as playing
     auto it = chunks_.find(v.clip.get());
-    return it != chunks_.end() && Mix_GetChunk(v.channel) == it->second.chunk;
+    return it != chunks_.end() && mixer_api().GetChunk(v.channel) == it->second.chunk;
 }
 
 void SdlAudio::stop(VoiceId voice) {
     auto it = voices_.find(voice);
     if (it == voices_.end()) return;
     if (mixer_open_ && sounding(voice, it->second)) {
-        Mix_HaltChannel(it->second.channel);
+        mixer_api().HaltChannel(it->second.channel);
         channel_owner_[std::size_t(it->second.channel)] = 0;
     }
     voices_.erase(it);
@@ -224,9 +293,9 @@ void SdlAudio::set_paused(VoiceId voice, bool paused) {
     it->second.paused = paused;
     if (!mixer_open_ || !sounding(voice, it->second)) return;
     if (paused)
-        Mix_Pause(it->second.channel);
+        mixer_api().Pause(it->second.channel);
     else if (!muted_)
-        Mix_Resume(it->second.channel);
+        mixer_api().Resume(it->second.channel);
 }
 
 void SdlAudio::set_volume(VoiceId voice, float volume) {
@@ -234,7 +303,7 @@ void SdlAudio::set_volume(VoiceId voice, float volume) {
     if (it == voices_.end()) return;
     it->second.volume = volume;
     if (!mixer_open_ || !sounding(voice, it->second)) return;
-    Mix_Volume(it->second.channel, channel_volume(it->second));
+    mixer_api().Volume(it->second.channel, channel_volume(it->second));
 }
 
 void SdlAudio::set_place(VoiceId voice, const SoundPlace& place) {
@@ -242,13 +311,13 @@ void SdlAudio::set_place(VoiceId voice, const SoundPlace& place) {
     if (it == voices_.end() || !it->second.placed || !mixer_open_ || !sounding(voice, it->second))
         return;
     const MixerPosition at = mixer_position(place);
-    Mix_SetPosition(it->second.channel, at.angle, at.distance);
+    mixer_api().SetPosition(it->second.channel, at.angle, at.distance);
 }
 
 void SdlAudio::bus_volume_changed(AudioBus bus) {
     if (!mixer_open_) return;
     for (auto& [id, v] : voices_)
-        if (v.bus == bus && sounding(id, v)) Mix_Volume(v.channel, channel_volume(v));
+        if (v.bus == bus && sounding(id, v)) mixer_api().Volume(v.channel, channel_volume(v));
 }
 
 bool SdlAudio::is_playing(VoiceId voice) const {
@@ -262,13 +331,13 @@ void SdlAudio::set_muted(bool muted) {
     if (!mixer_open_) return;
     if (muted) {
         // Paused, not just quiet: a sound resumes where it was when the player comes back.
-        Mix_MasterVolume(0);
-        Mix_Pause(-1);
+        mixer_api().MasterVolume(0);
+        mixer_api().Pause(-1);
         return;
     }
-    Mix_MasterVolume(MIX_MAX_VOLUME);
+    mixer_api().MasterVolume(MIX_MAX_VOLUME);
     for (auto& [id, v] : voices_)
-        if (!v.paused && sounding(id, v)) Mix_Resume(v.channel);
+        if (!v.paused && sounding(id, v)) mixer_api().Resume(v.channel);
 }
 
 void SdlAudio::update(double unscaled_dt) {
@@ -281,7 +350,7 @@ void SdlAudio::update(double unscaled_dt) {
         it = sounding(it->first, it->second) ? std::next(it) : voices_.erase(it);
     for (auto it = chunks_.begin(); it != chunks_.end();) {
         if (it->second.clip.expired()) {
-            Mix_FreeChunk(it->second.chunk);
+            mixer_api().FreeChunk(it->second.chunk);
             it = chunks_.erase(it);
         } else {
             ++it;

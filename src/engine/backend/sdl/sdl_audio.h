@@ -15,6 +15,10 @@ struct Mix_Chunk;
 
 namespace engine {
 
+// Loads SDL_mixer (once a process; a device opening later finds it loaded). A window calls this
+// on a thread of its own while the display and GL start.
+void preload_mixer();
+
 class SdlAudio final : public AudioDevice {
 public:
     // `open_device` false skips the mixer entirely (the silent tracker).

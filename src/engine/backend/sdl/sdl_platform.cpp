@@ -200,6 +200,9 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options, std:
         return nullptr;
     }
 #endif
+    // The sound library loads beside the display's and GL's start; the audio device below
+    // waits for it.
+    const std::jthread mixer_loader(preload_mixer);
     // Android's back button arrives as a key instead of closing the app.
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     std::unique_ptr<SdlPlatform> p(new SdlPlatform());
