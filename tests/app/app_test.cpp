@@ -18,6 +18,7 @@
 
 using testing_support::analytics_names;
 using testing_support::run_game;
+using testing_support::run_game_in_window;
 using testing_support::store_int;
 using testing_support::stored_int;
 using testing_support::TempDir;
@@ -253,6 +254,25 @@ TEST(Executable, FirstFrameFileGetsTheClockOfTheFirstDrawnFrame) {
     EXPECT_LT(ns, after);
     EXPECT_EQ(undrawn, 0) << out;
     EXPECT_FALSE(std::filesystem::exists(stamp));
+}
+
+// The window's context comes through EGL; where EGL has no driver to give (glvnd told of none
+// here) the window opens through GLX instead, and draws.
+TEST(Executable, AWindowWithoutEglOpensThroughGlx) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display to open the window on";
+    TempDir dir;
+    const auto shot = dir / "shot.png";
+    ::setenv("__EGL_VENDOR_LIBRARY_FILENAMES", (dir / "no-vendor.json").c_str(), 1);
+    std::string out;
+    const int status =
+        run_game_in_window("--frames 3 --scene EngineTest --data-dir " + dir.path().string() +
+                               " --screenshot " + shot.string(),
+                           out);
+    ::unsetenv("__EGL_VENDOR_LIBRARY_FILENAMES");
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out.find("cannot open a window"), std::string::npos) << out;
+    EXPECT_EQ(out.find("running headless"), std::string::npos) << out;
+    EXPECT_NE(out.find("Screenshot: wrote " + shot.string()), std::string::npos) << out;
 }
 
 TEST(Executable, LevelOptionChoosesTheLevelWithoutAHandMadeSave) {

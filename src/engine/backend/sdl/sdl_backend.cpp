@@ -42,11 +42,26 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Platform> make_sdl_platform(const SdlOptions& options) {
+namespace {
+
+// `holding`: the caller started video for this window and lets go of it here, once the window
+// holds its own reference.
+std::unique_ptr<Platform> open_window(const SdlOptions& options, bool holding) {
     std::string error;
     auto platform = SdlPlatform::create(options, error);
+    // EGL gave no window: GLX, on a fresh start of video once nothing holds it (asked while
+    // video still runs, so the driver it ran is known).
+    const bool again = !platform && use_glx_instead();
+    if (holding) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (again) platform = SdlPlatform::create(options, error);
     if (!platform) log::error("Window: cannot open a window ({})", error);
     return platform;
+}
+
+}  // namespace
+
+std::unique_ptr<Platform> make_sdl_platform(const SdlOptions& options) {
+    return open_window(options, false);
 }
 
 std::unique_ptr<GlRenderer> make_offscreen_gl_renderer(glm::ivec2 size, OffscreenApi api) {
@@ -123,9 +138,7 @@ std::unique_ptr<Platform> make_sdl_platform_on_display(const SdlOptions& options
     if (no_display) return nullptr;
     // The window joins the video started here: the display is connected once, not once to look
     // for it and again to open the window.
-    auto platform = make_sdl_platform(options);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);  // the window holds its own reference
-    return platform;
+    return open_window(options, true);
 }
 
 }  // namespace engine

@@ -173,6 +173,10 @@ int engine_button(Uint8 sdl_button) {
 }  // namespace
 
 bool start_display_video() {
+    // On X11 the GL context comes through EGL: SDL's GLX path first makes a throw-away context
+    // to read the extensions, which cost software GL about 35 ms of the start. Chosen when
+    // video starts; the player's own SDL_VIDEO_X11_FORCE_EGL wins (see use_glx_instead).
+    if (!SDL_GetHint(SDL_HINT_VIDEO_X11_FORCE_EGL)) SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     const char* requested = std::getenv("SDL_VIDEODRIVER");
     if (requested && *requested) return true;
@@ -183,6 +187,15 @@ bool start_display_video() {
         SDL_Delay(200);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     }
+    return true;
+}
+
+bool use_glx_instead() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::string_view(driver) != "x11" || std::getenv("SDL_VIDEO_X11_FORCE_EGL") ||
+        !SDL_GetHintBoolean(SDL_HINT_VIDEO_X11_FORCE_EGL, SDL_FALSE))
+        return false;
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");
     return true;
 }
 
@@ -200,9 +213,6 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options, std:
         return nullptr;
     }
 #endif
-    // The sound library loads beside the display's and GL's start; the audio device below
-    // waits for it.
-    const std::jthread mixer_loader(preload_mixer);
     // Android's back button arrives as a key instead of closing the app.
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     std::unique_ptr<SdlPlatform> p(new SdlPlatform());
@@ -231,6 +241,9 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options, std:
     // still behind cover, touches nothing for a while. Also where the system allows it.
     SDL_DisableScreenSaver();
 
+    // The sound library loads while the renderer starts (the display's and GL's loading would
+    // only wait on it); the audio device below waits for it.
+    const std::jthread mixer_loader(preload_mixer);
     std::string gl_error;
     p->renderer_ =
         GlRenderer::create(std::make_unique<WindowSurface>(p->window_.window, p->window_.context),

@@ -22,6 +22,9 @@ namespace engine {
 // loaded machine), and SDL then falls back to its invisible offscreen driver: unless a driver was
 // asked for by name, ask the display again a few times first. False when video cannot start.
 bool start_display_video();
+// After a window failed on X11 through EGL that the game chose (not the player), while video
+// still runs: the next start of video uses GLX. False where there is nothing else to try.
+bool use_glx_instead();
 
 class SdlPlatform final : public Platform {
 public:
