@@ -109,6 +109,10 @@ void time_frames(benchmark::State& state, Fight& fight) {
     state.counters["allocs_per_frame"] =
         double(bench_support::allocations() - before) / double(state.iterations());
     state.counters["enemies"] = double(fight.world.scene()->find_all_with_tag("Enemy").size());
+    const auto& meshes = fight.world.last_draw().meshes;
+    state.counters["meshes"] = double(meshes.size());
+    state.counters["static_meshes"] = double(std::count_if(
+        meshes.begin(), meshes.end(), [](const auto& m) { return m.static_geometry; }));
     report_frame_times(state, us);
 }
 

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -156,6 +157,7 @@ bool Component::is_active_and_enabled() const {
 void Component::set_enabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    if (has_role(role_mesh) && object_->holds_static_) object_->scene().static_changed();
     if (!object_->active_in_hierarchy() || !object_->scene().lifecycle_live()) return;
     if (enabled && awoken_ && !enable_called_) {
         enable_called_ = true;
@@ -178,6 +180,13 @@ void Component::invoke(double delay_seconds, std::function<void()> fn) {
 
 // --- GameObject
 
+Tag& Tag::operator=(std::string_view value) {
+    if (value_ == value) return *this;
+    std::string old = std::exchange(value_, std::string(value));
+    owner_->scene().retagged(*owner_, old);
+    return *this;
+}
+
 GameObject::GameObject(Scene& scene, ObjectId id, std::string name)
     : name(std::move(name)), scene_(&scene), id_(id) {}
 
@@ -195,6 +204,7 @@ void GameObject::refresh_active_in_hierarchy() {
     const bool now = active_ && (!transform.parent_ || transform.parent_->active_in_hierarchy_);
     if (now == active_in_hierarchy_) return;
     active_in_hierarchy_ = now;
+    if (holds_static_) scene_->static_changed();
     for (GameObject* child : transform.children_)
         child->refresh_active_in_hierarchy();
 }
@@ -231,6 +241,7 @@ void GameObject::hierarchy_deactivated() {
 void GameObject::set_parent(GameObject* parent) {
     assert(parent != this);
     if (transform.parent_ == parent) return;
+    if (holds_static_) scene_->static_changed();
     const bool was_active = active_in_hierarchy();
     if (transform.parent_) std::erase(transform.parent_->transform.children_, this);
     transform.parent_ = parent;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +94,28 @@ private:
     mutable std::uint64_t draw_pass_ = 0;
 };
 
+// An object's tag. Its scene lists its objects by tag, so a look-up of every "Enemy" reads the
+// few so tagged rather than every object; a new tag reaches that list as it is set.
+class Tag {
+public:
+    static constexpr std::string_view kDefault = "Untagged";
+
+    Tag(const Tag&) = delete;
+    Tag& operator=(const Tag& other) { return *this = std::string_view(other.value_); }
+    Tag& operator=(std::string_view value);
+
+    const std::string& str() const { return value_; }
+    operator const std::string&() const { return value_; }  // NOLINT(google-explicit-constructor)
+    friend bool operator==(const Tag& a, std::string_view b) { return a.value_ == b; }
+    friend std::ostream& operator<<(std::ostream& os, const Tag& t) { return os << t.value_; }
+
+private:
+    friend class GameObject;
+    explicit Tag(GameObject& owner) : owner_(&owner) {}
+    GameObject* owner_;
+    std::string value_{kDefault};
+};
+
 class GameObject {
 public:
     GameObject(const GameObject&) = delete;
@@ -100,7 +123,7 @@ public:
     ~GameObject();
 
     std::string name;
-    std::string tag = "Untagged";
+    Tag tag{*this};
     int layer = 0;                                // 0..31; cameras cull by layer
     void set_layer(std::string_view layer_name);  // by the world's name of it
     Transform transform;
@@ -148,6 +171,7 @@ public:
 
 private:
     friend class Scene;
+    friend class Component;
     GameObject(Scene& scene, ObjectId id, std::string name);
     void attach(std::unique_ptr<Component> c, std::uint8_t roles);
     void refresh_active_in_hierarchy();
@@ -159,6 +183,9 @@ private:
     bool active_ = true;
     bool active_in_hierarchy_ = true;  // active, and so is every parent
     bool destroy_pending_ = false;
+    // It or an object under it has a static level piece: switching it on or off, or hanging it
+    // elsewhere, changes what the kept static draws show.
+    bool holds_static_ = false;
     std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -43,6 +43,12 @@ void Scene::ComponentList::drop_destroyed() {
         ++changes;
 }
 
+void Scene::keep_static(const Component& piece) {
+    // The whole chain every time: a piece hung elsewhere has new objects above it.
+    for (GameObject* o = piece.object_; o; o = o->transform.parent_)
+        o->holds_static_ = true;
+}
+
 void Scene::listed(Component& c) {
     const std::uint8_t roles = c.roles_;
     if (roles & role_update) updaters_.insert(c);
@@ -156,6 +162,8 @@ void Scene::remove_destroyed() {
         }
         for (ComponentList* list : {&updaters_, &gui_, &cameras_, &meshes_, &canvases_})
             list->drop_destroyed();
+        for (GameObject* o : batch)
+            if (!(o->tag == Tag::kDefault)) std::erase(tagged_.find(o->tag.str())->second, o);
         std::erase_if(objects_,
                       [](const std::unique_ptr<GameObject>& o) { return o->destroy_pending_; });
     }
@@ -198,7 +206,34 @@ GameObject* Scene::find_id(ObjectId id) const {
     return it->get();
 }
 
+void Scene::retagged(GameObject& o, std::string_view old_tag) {
+    if (old_tag != Tag::kDefault) {
+        auto it = tagged_.find(old_tag);
+        if (it != tagged_.end()) std::erase(it->second, &o);
+    }
+    if (o.tag == Tag::kDefault) return;
+    auto it = tagged_.find(o.tag.str());
+    if (it == tagged_.end()) it = tagged_.emplace(o.tag.str(), std::vector<GameObject*>{}).first;
+    // Kept in creation order, as a scan of the objects finds them: ids grow with it.
+    std::vector<GameObject*>& list = it->second;
+    list.insert(std::upper_bound(list.begin(), list.end(), o.id(),
+                                 [](ObjectId id, const GameObject* g) { return id < g->id(); }),
+                &o);
+}
+
+const std::vector<GameObject*>* Scene::tagged(std::string_view tag) const {
+    if (tag == Tag::kDefault) return nullptr;
+    static const std::vector<GameObject*> none;
+    auto it = tagged_.find(tag);
+    return it == tagged_.end() ? &none : &it->second;
+}
+
 GameObject* Scene::find_with_tag(std::string_view tag) const {
+    if (const auto* list = tagged(tag)) {
+        for (GameObject* o : *list)
+            if (!o->destroy_pending_ && o->active_in_hierarchy()) return o;
+        return nullptr;
+    }
     for (const auto& o : objects_)
         if (o->tag == tag && !o->destroy_pending_ && o->active_in_hierarchy()) return o.get();
     return nullptr;
@@ -212,6 +247,11 @@ std::vector<GameObject*> Scene::find_all_with_tag(std::string_view tag) const {
 
 void Scene::find_all_with_tag(std::string_view tag, std::vector<GameObject*>& out) const {
     out.clear();
+    if (const auto* list = tagged(tag)) {
+        for (GameObject* o : *list)
+            if (!o->destroy_pending_ && o->active_in_hierarchy()) out.push_back(o);
+        return;
+    }
     for (const auto& o : objects_)
         if (o->tag == tag && !o->destroy_pending_ && o->active_in_hierarchy())
             out.push_back(o.get());

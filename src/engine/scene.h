@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -93,6 +94,16 @@ public:
     void end();  // on_disable / on_destroy of everything, drop what waits
     bool lifecycle_live() const { return live_ && suspend_ == 0; }
 
+    // The static level pieces are drawn from a list kept between frames. Their set changes when
+    // a mesh renderer comes or goes, or a static piece (or an object above it) is switched on or
+    // off or hung elsewhere; this stamp is new after each such change. A static piece's own
+    // place, look and layer are fixed once it has been drawn.
+    std::uint64_t static_stamp() const { return meshes_.changes + static_changes_; }
+    void static_changed() { ++static_changes_; }
+    // `piece` is one of the kept static pieces: its object and those above it say so when they
+    // change.
+    static void keep_static(const Component& piece);
+
 private:
     friend class GameObject;
     // Components kept in creation order; `changes` tells a visit in progress to find its place.
@@ -103,6 +114,11 @@ private:
         void drop_destroyed();
     };
     void listed(Component& c);  // a component was added to one of this scene's objects
+    friend class Tag;
+    void retagged(GameObject& o, std::string_view old_tag);
+    // The objects of `tag` in creation order, destroyed ones until they are removed; null for
+    // the default tag, which is not listed.
+    const std::vector<GameObject*>* tagged(std::string_view tag) const;
     // Visits the list from its start, stopping before objects numbered `first_new` or later
     // (0: none are left out).
     template <typename Fn>
@@ -118,7 +134,9 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> pending_destroy_;
     ComponentList updaters_, gui_, cameras_, meshes_, canvases_;
+    std::map<std::string, std::vector<GameObject*>, std::less<>> tagged_;  // all but the default
     ObjectId next_id_ = 1;
+    std::uint64_t static_changes_ = 0;
     bool live_ = false;  // begin() has run: new objects wake at once
     int suspend_ = 0;    // > 0 while a prefab is being built
 };

@@ -1,6 +1,7 @@
 #include "engine/world.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "engine/gui.h"
 #include "engine/log.h"
@@ -62,6 +63,7 @@ bool World::load_scene_now(std::string_view name) {
 void World::change_scene(const std::string& name) {
     if (scene_) scene_->end();
     ui_.clear();
+    static_ = {};  // the next scene may stand where this one stood
     scene_.reset();
     // Behind the loading screen: the one moment a slow save-log fold goes unseen.
     prefs_.flush();
@@ -175,11 +177,78 @@ bool World::open_url(const std::string& url) {
     return platform_->open_url(url);
 }
 
-void World::collect_draws(Scene& scene) {
+void World::append_mesh(const Component& c) {
+    const GameObject& o = c.game_object();
+    const auto& mr = static_cast<const MeshRenderer&>(c);
+    MeshDraw& md = draw_.meshes.emplace_back();
+    md.mesh = mr.mesh;
+    md.model = o.transform.draw_matrix(draw_passes_);
+    md.colour = mr.colour;
+    md.texture = mr.texture;
+    md.uv_scale = mr.uv_scale;
+    md.layer_bit = layer_bit(o.layer);
+    md.unlit = mr.unlit;
+    md.static_geometry = mr.static_geometry;
+    md.object = o.id();
+}
+
+namespace {
+bool drawn(const Component& c) {
+    return c.enabled() && c.game_object().active_in_hierarchy();
+}
+}  // namespace
+
+void World::keep_static_meshes(Scene& scene) {
+    // Called with draw_.meshes empty: the static pieces go first, the rest follow each frame.
+    static_.scene = &scene;
+    static_.stamp = scene.static_stamp();
+    static_.pieces.clear();
+    static_.moving.clear();
+    for (const Component* c : scene.mesh_renderers()) {
+        if (!static_cast<const MeshRenderer*>(c)->static_geometry) {
+            static_.moving.push_back(c);
+            continue;
+        }
+        Scene::keep_static(*c);  // switched off now, it still tells when it comes back on
+        if (!drawn(*c)) continue;
+        static_.pieces.push_back(c);
+        append_mesh(*c);
+    }
+}
+
+#ifndef NDEBUG
+void World::check_static_meshes() const {
+    // A static piece moved, recoloured or put on another layer after it was first drawn would
+    // be drawn where it was: the kept list must match what a fresh one would say.
+    FrameDraw fresh;
+    World& self = const_cast<World&>(*this);
+    std::swap(self.draw_.meshes, fresh.meshes);
+    for (const Component* c : static_.pieces)
+        self.append_mesh(*c);
+    std::swap(self.draw_.meshes, fresh.meshes);
+    for (std::size_t i = 0; i < static_.pieces.size(); ++i) {
+        const MeshDraw &kept = draw_.meshes[i], &now = fresh.meshes[i];
+        const bool same = kept.mesh == now.mesh && kept.model == now.model &&
+                          kept.colour == now.colour && kept.texture == now.texture &&
+                          kept.uv_scale == now.uv_scale && kept.layer_bit == now.layer_bit &&
+                          kept.unlit == now.unlit && drawn(*static_.pieces[i]) &&
+                          static_cast<const MeshRenderer*>(static_.pieces[i])->static_geometry;
+        if (!same)
+            log::error("Draw: [static] \"{}\" changed after it was first drawn",
+                       static_.pieces[i]->game_object().name);
+        assert(same);
+    }
+    assert(std::none_of(static_.moving.begin(), static_.moving.end(), [](const Component* c) {
+        return static_cast<const MeshRenderer*>(c)->static_geometry;
+    }));
+}
+#endif
+
+void World::collect_draws(Scene& scene, bool lead) {
     const glm::ivec2 screen = screen_size();
     ++draw_passes_;
     for (const Component* c : scene.cameras()) {
-        if (!c->enabled() || !c->game_object().active_in_hierarchy()) continue;
+        if (!drawn(*c)) continue;
         const auto* cam = static_cast<const Camera*>(c);
         CameraDraw& cd = draw_.cameras.emplace_back();
         cd.view = cam->view_matrix();
@@ -192,20 +261,16 @@ void World::collect_draws(Scene& scene) {
         cd.shape = cam->shape;
         cd.object = c->game_object().id();
     }
-    for (const Component* c : scene.mesh_renderers()) {
-        const GameObject& o = c->game_object();
-        if (!c->enabled() || !o.active_in_hierarchy()) continue;
-        const auto* mr = static_cast<const MeshRenderer*>(c);
-        MeshDraw& md = draw_.meshes.emplace_back();
-        md.mesh = mr->mesh;
-        md.model = o.transform.draw_matrix(draw_passes_);
-        md.colour = mr->colour;
-        md.texture = mr->texture;
-        md.uv_scale = mr->uv_scale;
-        md.layer_bit = layer_bit(o.layer);
-        md.unlit = mr->unlit;
-        md.static_geometry = mr->static_geometry;
-        md.object = o.id();
+    if (lead) {
+        if (!static_kept(scene)) keep_static_meshes(scene);
+#ifndef NDEBUG
+        check_static_meshes();
+#endif
+        for (const Component* c : static_.moving)
+            if (drawn(*c)) append_mesh(*c);
+    } else {
+        for (const Component* c : scene.mesh_renderers())
+            if (drawn(*c)) append_mesh(*c);
     }
     const auto* particles = scene.services().find<ParticleSpace>();
     if (particles && show_particles) particles->collect(draw_.particles);
@@ -217,12 +282,16 @@ void World::run_on_gui(Scene& scene, Gui& gui) {
 
 void World::build_draw() {
     draw_texts_.reclaim(draw_.screen);
-    draw_.clear();
+    // All but the kept static pieces at the head of the meshes.
+    draw_.meshes.resize(scene_ && static_kept(*scene_) ? static_.pieces.size() : 0);
+    draw_.cameras.clear();
+    draw_.screen.clear();
+    draw_.particles.clear();
     draw_.screen_size = screen_size();
     draw_.light = scene_ ? scene_->light : DirectionalLight{};
     draw_.fog = scene_ ? scene_->fog : DistanceFog{};
-    if (scene_) collect_draws(*scene_);
-    collect_draws(*overlay_);
+    if (scene_) collect_draws(*scene_, true);
+    collect_draws(*overlay_, false);
     small_stable_sort(draw_.cameras.begin(), draw_.cameras.end(),
                       [](const CameraDraw& a, const CameraDraw& b) { return a.depth < b.depth; });
     ui_.draw(draw_.screen);

@@ -117,7 +117,13 @@ public:
 private:
     void change_scene(const std::string& name);
     void build_draw();
-    void collect_draws(Scene& scene);
+    void collect_draws(Scene& scene, bool lead);
+    void append_mesh(const Component& renderer);
+    bool static_kept(const Scene& scene) const {
+        return static_.scene == &scene && static_.stamp == scene.static_stamp();
+    }
+    void keep_static_meshes(Scene& scene);
+    void check_static_meshes() const;
     void run_on_gui(Scene& scene, Gui& gui);
     void run_posted();
 
@@ -137,6 +143,14 @@ private:
     std::unique_ptr<InputScriptPlayer> script_;
     InputScriptRecorder* recorder_ = nullptr;
     FrameDraw draw_;
+    // The lead scene's static level pieces head draw_.meshes and stay there between frames
+    // while its static stamp holds: hundreds of boxes that never move are not walked each frame.
+    struct KeptStatic {
+        const Scene* scene = nullptr;  // null: nothing kept
+        std::uint64_t stamp = 0;
+        std::vector<const Component*> pieces;  // drawn, in the order of their draws
+        std::vector<const Component*> moving;  // the scene's other mesh renderers
+    } static_;
     TextBuffers draw_texts_;
     std::uint64_t draw_passes_ = 0;
     bool quit_ = false;

@@ -195,4 +195,88 @@ TEST_F(BookkeepingTest, UiUnderAnInactiveParentTakesNoTouchesAndDrawsNothing) {
     EXPECT_EQ(t.world.ui().find_element("Play"), nullptr);
 }
 
+// Level pieces are drawn from a list kept between frames; whatever changes which of them show
+// (or where they hang) must still reach the draw list, and moving things around them still move.
+TEST_F(BookkeepingTest, KeptStaticPiecesFollowSwitchingRehangingAndDestroy) {
+    GameObject *level = nullptr, *wall = nullptr, *crate = nullptr, *runner = nullptr;
+    t.load("S", [&](Scene& s) {
+        level = &s.create("Level");
+        for (GameObject** piece : {&wall, &crate}) {
+            *piece = &s.create(piece == &wall ? "Wall" : "Crate", level);
+            (*piece)->add<MeshRenderer>().static_geometry = true;
+        }
+        crate->transform.local_position = {3, 0, 0};
+        runner = &s.create("Runner");
+        runner->add<MeshRenderer>();
+    });
+    // The objects drawn, in list order, and the crate's place when it is drawn.
+    auto drawn = [&] {
+        t.step();
+        std::vector<std::string> names;
+        for (const MeshDraw& m : t.world.last_draw().meshes)
+            names.push_back(t.scene().find_id(m.object)->name);
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(drawn(), (Names{"Wall", "Crate", "Runner"}));
+    runner->transform.local_position = {0, 0, 5};
+    EXPECT_EQ(drawn(), (Names{"Wall", "Crate", "Runner"}));
+    EXPECT_EQ(glm::vec3(t.world.last_draw().meshes.at(2).model[3]), glm::vec3(0, 0, 5));
+
+    level->set_active(false);
+    EXPECT_EQ(drawn(), (Names{"Runner"}));
+    level->set_active(true);
+    crate->get<MeshRenderer>()->set_enabled(false);
+    EXPECT_EQ(drawn(), (Names{"Wall", "Runner"}));
+    crate->get<MeshRenderer>()->set_enabled(true);
+    crate->set_parent(runner);  // now carried by the runner, 3 m along from it
+    EXPECT_EQ(drawn(), (Names{"Wall", "Crate", "Runner"}));
+    EXPECT_EQ(glm::vec3(t.world.last_draw().meshes.at(1).model[3]), glm::vec3(3, 0, 5));
+    runner->set_active(false);  // an object that was not above any piece when it was kept
+    EXPECT_EQ(drawn(), (Names{"Wall"}));
+    runner->set_active(true);
+
+    t.scene().destroy(*wall);
+    GameObject& post = t.scene().create("Post", level);
+    post.add<MeshRenderer>().static_geometry = true;
+    EXPECT_EQ(drawn(), (Names{"Crate", "Post", "Runner"}));
+}
+
+TEST_F(BookkeepingTest, TagLookUpsFollowRetaggingInCreationOrder) {
+    GameObject *a = nullptr, *b = nullptr, *c = nullptr;
+    t.load("S", [&](Scene& s) {
+        a = &s.create("A");
+        b = &s.create("B");
+        c = &s.create("C");
+        c->tag = "Enemy";
+        a->tag = "Enemy";
+    });
+    Scene& s = t.scene();
+    auto names = [&](std::string_view tag) {
+        std::vector<std::string> out;
+        for (const GameObject* o : s.find_all_with_tag(tag))
+            out.push_back(o->name);
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(names("Enemy"), (Names{"A", "C"}));
+    b->tag = "Enemy";
+    EXPECT_EQ(names("Enemy"), (Names{"A", "B", "C"}));
+    a->tag = "Dead";
+    EXPECT_EQ(names("Enemy"), (Names{"B", "C"}));
+    EXPECT_EQ(names("Dead"), (Names{"A"}));
+    EXPECT_EQ(s.find_with_tag("Enemy"), b);
+    c->tag = "Untagged";
+    EXPECT_EQ(names("Enemy"), (Names{"B"}));
+    EXPECT_EQ(names("Untagged"), (Names{"C"}));
+
+    s.destroy(*b);  // gone from the look-ups at once, and from the lists once removed
+    EXPECT_TRUE(names("Enemy").empty());
+    t.step();
+    GameObject& d = s.create("D");
+    d.tag = "Enemy";
+    EXPECT_EQ(names("Enemy"), (Names{"D"}));
+    EXPECT_EQ(s.find_with_tag("Nothing"), nullptr);
+}
+
 }  // namespace
