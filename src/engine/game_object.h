@@ -73,7 +73,6 @@ private:
     }
 
     GameObject* parent_ = nullptr;
-    std::vector<GameObject*> children_;
     // The fields the local matrix was built from, and a version from one counter shared by all
     // transforms, renewed whenever they change; the world matrix and rotation remember the
     // newest version along their parent chain.
@@ -82,16 +81,18 @@ private:
         glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
         glm::vec3 scale{1.0f};
     };
+    // What a draw pass reads of an unchanged transform sits together, next to the fields.
     mutable Fields built_;
+    mutable std::uint64_t version_ = 0;  // 0: never built
+    mutable std::uint64_t draw_version_ = 0;
+    mutable std::uint64_t draw_pass_ = 0;
+    mutable glm::mat4 draw_{1.0f};
     mutable glm::mat4 local_{1.0f};
     mutable glm::mat4 world_{1.0f};
     mutable glm::quat world_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
-    mutable std::uint64_t version_ = 0;  // 0: never built
     mutable std::uint64_t world_version_ = 0;
     mutable std::uint64_t rotation_version_ = 0;
-    mutable glm::mat4 draw_{1.0f};
-    mutable std::uint64_t draw_version_ = 0;
-    mutable std::uint64_t draw_pass_ = 0;
+    std::vector<GameObject*> children_;
 };
 
 // An object's tag. Its scene lists its objects by tag, so a look-up of every "Enemy" reads the

@@ -1,6 +1,7 @@
 #include "engine/ui.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -58,7 +59,29 @@ UIElement& UIElement::place(Anchor anchor, glm::vec2 pos, glm::vec2 sz) {
     return *this;
 }
 
+namespace {
+std::atomic<std::uint64_t> g_layout_passes{0};
+thread_local std::uint64_t t_layout_pass = 0;  // 0: no pass, every call works it out
+}  // namespace
+
+UIElement::LayoutPass::LayoutPass() : outer_(t_layout_pass) {
+    t_layout_pass = g_layout_passes.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+UIElement::LayoutPass::~LayoutPass() {
+    t_layout_pass = outer_;
+}
+
 Rect UIElement::rect() const {
+    if (t_layout_pass == 0) return compute_rect();
+    if (rect_pass_ != t_layout_pass) {
+        rect_ = compute_rect();
+        rect_pass_ = t_layout_pass;
+    }
+    return rect_;
+}
+
+Rect UIElement::compute_rect() const {
     if (&layout() != this) return layout().rect();
     Rect parent{0, 0, 0, 0};
     const GameObject* p = game_object().transform.parent();
@@ -510,6 +533,7 @@ void UiSystem::forget(const GameObject& object) {
 }
 
 void UiSystem::draw(std::vector<ScreenDraw>& out) const {
+    const UIElement::LayoutPass pass;
     const float s = world_->ui_scale();
     elements(element_buffer_);  // every frame: reuse the lists rather than build new ones
     for (UIElement* e : element_buffer_) {

@@ -2,6 +2,7 @@
 // reference canvas that is scaled to the window. Later siblings draw on top of earlier ones.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -80,6 +81,24 @@ public:
     virtual bool takes_drag(const PointerEvent&) const { return false; }
 
     virtual void draw(std::vector<ScreenDraw>&, float /*scale*/) const {}
+
+    // While the UI is drawn nothing moves: rect() is worked out once an element in that time,
+    // its children reading their parents' from there. The pass ends with the object.
+    class LayoutPass {
+    public:
+        LayoutPass();
+        ~LayoutPass();
+        LayoutPass(const LayoutPass&) = delete;
+        LayoutPass& operator=(const LayoutPass&) = delete;
+
+    private:
+        std::uint64_t outer_;
+    };
+
+private:
+    Rect compute_rect() const;
+    mutable Rect rect_{};
+    mutable std::uint64_t rect_pass_ = 0;  // the pass it was kept in
 };
 
 class Image : public UIElement {

@@ -279,4 +279,29 @@ TEST_F(BookkeepingTest, TagLookUpsFollowRetaggingInCreationOrder) {
     EXPECT_EQ(s.find_with_tag("Nothing"), nullptr);
 }
 
+// Rectangles are kept while the UI is drawn: a move of an element or of its parent between frames
+// reaches the next frame's picture, and a read between frames sees the move at once.
+TEST_F(BookkeepingTest, UiRectanglesFollowLayoutChangesBetweenFrames) {
+    UIElement *panel = nullptr, *icon = nullptr;
+    t.load("S", [&](Scene& s) {
+        GameObject& canvas = s.create("Canvas");
+        canvas.add<Canvas>();
+        GameObject& p = s.create("Panel", &canvas);
+        panel = &p.add<Image>().place(Anchor::top_left, {100, 100}, {200, 200});
+        icon = &s.create("Icon", &p).add<Image>().place(Anchor::top_left, {10, 20}, {30, 30});
+    });
+    auto icon_drawn = [&] {
+        t.step();
+        const float scale = t.world.ui_scale();
+        const Rect r = t.world.last_draw().screen.at(1).rect;
+        return glm::vec2(r.x, r.y) / scale;
+    };
+    EXPECT_EQ(icon_drawn(), glm::vec2(110, 120));
+    panel->position = {300, 100};
+    EXPECT_EQ(icon->rect().x, 310.0f);
+    EXPECT_EQ(icon_drawn(), glm::vec2(310, 120));
+    icon->position = {0, 0};
+    EXPECT_EQ(icon_drawn(), glm::vec2(300, 100));
+}
+
 }  // namespace
