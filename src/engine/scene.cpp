@@ -17,6 +17,7 @@ GameObject& Scene::create(std::string name, GameObject* parent) {
     objects_.push_back(
         std::unique_ptr<GameObject>(new GameObject(*this, next_id_++, std::move(name))));
     GameObject& o = *objects_.back();
+    ids_.push_back(o.id());
     if (parent) {
         o.transform.parent_ = parent;
         parent->transform.children_.push_back(&o);
@@ -117,15 +118,15 @@ void Scene::update_frame() {
     // start, update or late_update of their own are not visited: for them it changes nothing.
     const ObjectId first_new = next_id_;
     visit(updaters_, first_new, [this](Component& c) {
-        if (!c.awoken_ || !c.is_active_and_enabled()) return;
+        if (!c.awoken_ || !live(c)) return;
         if (!c.started_) {
             run_start(c);
-            if (!c.is_active_and_enabled()) return;
+            if (!live(c)) return;
         }
         c.update();
     });
     visit(updaters_, first_new, [](Component& c) {
-        if (c.started_ && c.is_active_and_enabled()) c.late_update();
+        if (c.started_ && live(c)) c.late_update();
     });
 }
 
@@ -166,6 +167,9 @@ void Scene::remove_destroyed() {
             if (!(o->tag == Tag::kDefault)) std::erase(tagged_.find(o->tag.str())->second, o);
         std::erase_if(objects_,
                       [](const std::unique_ptr<GameObject>& o) { return o->destroy_pending_; });
+        ids_.resize(objects_.size());
+        std::transform(objects_.begin(), objects_.end(), ids_.begin(),
+                       [](const std::unique_ptr<GameObject>& o) { return o->id(); });
     }
 }
 
@@ -200,10 +204,10 @@ GameObject* Scene::find_any(std::string_view name) const {
 
 GameObject* Scene::find_id(ObjectId id) const {
     // Objects stay in creation order, and ids grow with it.
-    auto it = std::lower_bound(objects_.begin(), objects_.end(), id,
-                               [](const auto& o, ObjectId want) { return o->id() < want; });
-    if (it == objects_.end() || (*it)->id() != id || (*it)->destroy_pending_) return nullptr;
-    return it->get();
+    auto it = std::lower_bound(ids_.begin(), ids_.end(), id);
+    if (it == ids_.end() || *it != id) return nullptr;
+    GameObject* o = objects_[std::size_t(it - ids_.begin())].get();
+    return o->destroy_pending_ ? nullptr : o;
 }
 
 void Scene::retagged(GameObject& o, std::string_view old_tag) {

@@ -74,7 +74,7 @@ public:
     template <typename Fn>
     void for_each_gui(Fn&& fn) {
         visit(gui_, 0, [&](Component& c) {
-            if (c.is_active_and_enabled()) fn(c);
+            if (live(c)) fn(c);
         });
     }
     template <typename T>
@@ -114,6 +114,10 @@ private:
         void drop_destroyed();
     };
     void listed(Component& c);  // a component was added to one of this scene's objects
+    // is_active_and_enabled(), read in place: the frame's visits ask it of every component.
+    static bool live(const Component& c) {
+        return c.enabled_ && c.object_->active_in_hierarchy_ && !c.object_->destroy_pending_;
+    }
     friend class Tag;
     void retagged(GameObject& o, std::string_view old_tag);
     // The objects of `tag` in creation order, destroyed ones until they are removed; null for
@@ -132,6 +136,7 @@ private:
     Services services_;  // before the objects: outlives every component of the scene
     Scheduler scheduler_;
     std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<ObjectId> ids_;  // objects_'s ids, side by side: a look-up by id reads only these
     std::vector<GameObject*> pending_destroy_;
     ComponentList updaters_, gui_, cameras_, meshes_, canvases_;
     std::map<std::string, std::vector<GameObject*>, std::less<>> tagged_;  // all but the default
