@@ -102,7 +102,10 @@ public:
     static constexpr std::string_view kDefault = "Untagged";
 
     Tag(const Tag&) = delete;
-    Tag& operator=(const Tag& other) { return *this = std::string_view(other.value_); }
+    Tag& operator=(const Tag& other) {
+        if (this != &other) *this = std::string_view(other.value_);
+        return *this;
+    }
     Tag& operator=(std::string_view value);
 
     const std::string& str() const { return value_; }

@@ -45,7 +45,11 @@ public:
     TextureId texture = kNoTexture;
     float uv_scale = 1.0f;
     bool unlit = false;
-    bool static_geometry = false;  // level geometry that never moves: drawn merged
+    // Level geometry that never moves: drawn merged, and kept in the draw list from frame to
+    // frame. Set it before the piece is first drawn; after that its object's place and layer
+    // and these fields stay as they are (switching it on or off, or hanging it elsewhere, is
+    // seen).
+    bool static_geometry = false;
 };
 
 }  // namespace engine
