@@ -82,6 +82,7 @@ void BM_RenderedFight(benchmark::State& state, const char* location) {
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     const auto& stats = fight.renderer->stats();
     state.counters["draw_calls"] = stats.draw_calls;
+    state.counters["screen_draw_calls"] = stats.screen_draw_calls;
     state.counters["meshes_drawn"] = stats.meshes_drawn;
     state.counters["meshes_culled"] = stats.meshes_culled;
     state.counters["static_batches"] = stats.static_batches;

@@ -680,6 +680,89 @@ TEST_F(OffscreenRenderer, TextImagesAreCachedAndAgedOut) {
     EXPECT_EQ(renderer_->stats().text_uploads, 4u);
 }
 
+TEST_F(OffscreenRenderer, QuadsAndTextsDrawInOneCallInTheirOrder) {
+    // A red panel, white text on it, then a blue quad over the text's right half.
+    FrameDraw f;
+    f.screen_size = {kW, kH};
+    f.screen.push_back(quad({20, 20, 200, 100}, {1, 0, 0, 1}));
+    f.screen.push_back(text({20, 20, 200, 100}, "HHHH", 48));
+    f.screen.push_back(quad({120, 20, 100, 100}, {0, 0, 1, 1}));
+    auto check = [](const Shot& s) {
+        int left = 0;
+        for (int y = 21; y < 119; ++y) {
+            for (int x = 21; x < 119; ++x)
+                left += s.bright(x, y);
+            for (int x = 121; x < 219; x += 7)
+                ASSERT_TRUE(near_colour(s.at(x, y), {0, 0, 255}, 1)) << x << "," << y;
+        }
+        EXPECT_GT(left, 100);  // the text's left half, over the red
+        EXPECT_TRUE(near_colour(s.at(22, 22), {255, 0, 0}, 1));
+    };
+    check(draw(f));
+    EXPECT_EQ(renderer_->stats().screen_draw_calls, 1);
+
+    // A sprite between them draws from its own texture, and the order still holds.
+    const std::vector<std::uint8_t> green = {0, 255, 0, 255};
+    ScreenDraw sprite = quad({250, 130, 40, 40}, {1, 1, 1, 1});
+    sprite.texture = textures_.put("dot", 1, 1, green);
+    f.screen.insert(f.screen.begin() + 2, sprite);
+    const Shot s = draw(f);
+    check(s);
+    EXPECT_TRUE(near_colour(s.at(270, 150), {0, 255, 0}, 1));
+}
+
+TEST_F(OffscreenRenderer, WhatIsFullySeeThroughCostsNothing) {
+    FrameDraw f;
+    f.screen_size = {kW, kH};
+    f.screen.push_back(quad({20, 20, 100, 60}, {0, 0, 1, 1}));
+    const Shot before = draw(f);
+    // A finished fade over everything and a hidden hint.
+    f.screen.push_back(quad({0, 0, float(kW), float(kH)}, {0, 0, 0, 0}));
+    ScreenDraw hint = text({0, 0, 320, 40}, "Tap to fire", 24);
+    hint.colour.a = 0.0f;
+    f.screen.push_back(hint);
+    const Shot after = draw(f);
+    EXPECT_EQ(difference(before, after).any, 0);
+    EXPECT_EQ(renderer_->stats().text_uploads, 0u);
+    EXPECT_EQ(renderer_->stats().screen_draw_calls, 1);
+
+    f.screen.back().colour.a = 1.0f;  // shown again: made and drawn
+    int count = 0;
+    draw(f).bright_box(count);
+    EXPECT_GT(count, 40);
+}
+
+TEST_F(OffscreenRenderer, TextsBeyondWhatTheAtlasHoldsStillDraw) {
+    FrameDraw f = sample_frame();
+    FrameDraw twice = f;
+    twice.screen.push_back(f.screen[2]);  // the label drawn again over itself
+    const Shot reference_twice = draw(twice);
+    const Shot reference = draw(f);
+    // Huge texts off the screen, two to an atlas page: sixteen fill every page, the label's
+    // first one included.
+    auto huge = [](int i) { return text({2000, 2000, 0, 0}, "W" + std::to_string(i), 300); };
+    for (int i = 10; i < 26; ++i)
+        f.screen.push_back(huge(i));
+    EXPECT_EQ(difference(reference, draw(f)).any, 0);
+    // Then, with every page drawn from, the label once more and one text too many: the label's
+    // page is emptied for it while the label's quad still waits in the batch.
+    f.screen.push_back(f.screen[2]);
+    f.screen.push_back(huge(26));
+    EXPECT_EQ(difference(reference_twice, draw(f)).any, 0);
+    EXPECT_LT(renderer_->stats().cached_texts, 18u);  // a page was emptied
+    EXPECT_EQ(difference(reference_twice, draw(f)).any, 0);
+
+    // A text wider than a page still shows: its middle, centred on the screen.
+    FrameDraw wide;
+    wide.screen_size = {kW, kH};
+    wide.screen.push_back(text({0, 0, float(kW), float(kH)}, "WWWWWWWWWW", 150));
+    int count = 0;
+    const glm::ivec4 box = draw(wide).bright_box(count);
+    EXPECT_GT(count, 2000);
+    EXPECT_LE(box.x, 20);
+    EXPECT_GE(box.z, kW - 20);
+}
+
 TEST_F(OffscreenRenderer, NothingToReadBeforeTheFirstFrame) {
     int w = 0, h = 0;
     std::vector<std::uint8_t> rgba;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -15,6 +16,7 @@
 #include "engine/backend/sdl/meshes.h"
 #include "engine/backend/sdl/mipmaps.h"
 #include "engine/backend/sdl/static_light.h"
+#include "engine/backend/sdl/text_atlas.h"
 #include "engine/backend/sdl/text_raster.h"
 #include "engine/log.h"
 #include "engine/small_sort.h"
@@ -113,6 +115,17 @@ constexpr std::uint64_t kTextMaxAgeFrames = 600;
 constexpr std::size_t kMaxCachedTexts = 512;
 constexpr std::uint64_t kEvictEveryFrames = 60;
 
+// Texts live on a few shared pages of coverage (one byte a texel, shown as white with that
+// alpha), so a screen's texts and plain quads draw together. 1 MB a page; a text too big for
+// one (a long paragraph on a wide phone) keeps a texture of its own.
+constexpr int kAtlasPageSize = 1024;
+constexpr int kAtlasMaxPages = 8;
+// Every page keeps a white block in its top-left corner: a plain quad samples its middle, so
+// plain quads join a batch of texts. Its rows are never given to texts.
+constexpr int kAtlasWhiteRows = 4;
+// A transparent texel around each text: filtering at its edges never reaches a neighbour.
+constexpr int kAtlasPad = 1;
+
 struct ScreenVertex {
     glm::vec2 position;
     glm::vec2 uv;
@@ -163,9 +176,12 @@ struct TextKeyEqual {
 };
 
 struct TextEntry {
-    GLuint texture = 0;  // 0: nothing visible (blank text), kept so it is not retried each frame
+    AtlasSlot slot;      // on an atlas page, with its padding
+    GLuint texture = 0;  // a text too big for a page has its own
     int width = 0, height = 0;
     std::uint64_t last_used = 0;
+    // Neither: nothing visible (blank text), kept so it is not retried each frame.
+    bool visible() const { return slot.page >= 0 || texture != 0; }
 };
 
 struct GpuMesh {
@@ -328,6 +344,12 @@ struct GlRenderer::Impl {
     std::vector<ScreenVertex> batch;
     Rect screen_clip;  // the scissor of the screen list's current batch
     GLuint batch_texture = 0, batch_sampler = 0;
+    bool batch_textured = false;  // false: plain quads alone so far, drawn without a texture
+
+    TextAtlas atlas{kAtlasPageSize, kAtlasMaxPages, kAtlasWhiteRows};
+    std::vector<GLuint> atlas_textures;          // one a page opened
+    std::vector<std::uint64_t> atlas_page_used;  // the last frame that drew from each page
+    std::vector<std::uint8_t> atlas_upload;      // a text's coverage with its padding, kept
 
     // Merged level geometry, rebuilt when the static draws of the list change.
     std::vector<MeshDraw> static_source;  // the static draws it was built from, in list order
@@ -352,6 +374,8 @@ struct GlRenderer::Impl {
         if (!gl.DeleteTextures) return;  // functions never loaded: nothing was made
         for (auto& [key, t] : texts)
             if (t.texture) gl.DeleteTextures(1, &t.texture);
+        for (GLuint page : atlas_textures)
+            gl.DeleteTextures(1, &page);
         for (auto& [id, t] : textures)
             if (t.id) gl.DeleteTextures(1, &t.id);
         if (white_texture) gl.DeleteTextures(1, &white_texture);
@@ -770,13 +794,9 @@ struct GlRenderer::Impl {
             TextEntry e;
             TextImage image;
             if (raster.render(d.text, key.pixel_size, key.bold, key.wrap_width, key.align, image)) {
-                gl.GenTextures(1, &e.texture);
-                gl.BindTexture(GL_TEXTURE_2D, e.texture);
-                gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-                gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA,
-                              GL_UNSIGNED_BYTE, image.rgba.data());
                 e.width = image.width;
                 e.height = image.height;
+                if (!place_on_atlas(image, e.slot)) e.texture = own_text_texture(image);
                 ++stats.text_uploads;
             }
             it = texts
@@ -785,13 +805,87 @@ struct GlRenderer::Impl {
                      .first;
         }
         it->second.last_used = frame_index;
+        if (it->second.slot.page >= 0)
+            atlas_page_used[std::size_t(it->second.slot.page)] = frame_index;
         return it->second;
+    }
+
+    // The text's coverage onto a page, a transparent border around it; false when it is too
+    // big for a page. With every page full, the one drawn from longest ago is emptied: its
+    // texts are made again when next shown.
+    bool place_on_atlas(const TextImage& image, AtlasSlot& slot) {
+        const int w = image.width + 2 * kAtlasPad, h = image.height + 2 * kAtlasPad;
+        if (!atlas.fits_a_page(w, h)) return false;
+        std::optional<AtlasSlot> placed = atlas.place(w, h);
+        if (!placed) {
+            const auto oldest = std::min_element(atlas_page_used.begin(), atlas_page_used.end());
+            const int page = int(oldest - atlas_page_used.begin());
+            // Quads already batched from that page are drawn before it is written over.
+            if (batch_textured && batch_texture == atlas_textures[std::size_t(page)]) flush_batch();
+            for (auto it = texts.begin(); it != texts.end();)
+                it = it->second.slot.page == page ? texts.erase(it) : std::next(it);
+            atlas.clear_page(page);
+            placed = atlas.place(w, h);
+            if (!placed) return false;
+        }
+        slot = *placed;
+        while (int(atlas_textures.size()) < atlas.pages())
+            open_atlas_page();
+        atlas_upload.assign(std::size_t(w) * std::size_t(h), 0);
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                atlas_upload[std::size_t(y + kAtlasPad) * std::size_t(w) +
+                             std::size_t(x + kAtlasPad)] =
+                    image
+                        .rgba[(std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * 4 + 3];
+        gl.BindTexture(GL_TEXTURE_2D, atlas_textures[std::size_t(slot.page)]);
+        gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, slot.x, slot.y, w, h, GL_RED, GL_UNSIGNED_BYTE,
+                         atlas_upload.data());
+        return true;
+    }
+
+    void open_atlas_page() {
+        GLuint page = 0;
+        gl.GenTextures(1, &page);
+        gl.BindTexture(GL_TEXTURE_2D, page);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasPageSize, kAtlasPageSize, 0, GL_RED,
+                      GL_UNSIGNED_BYTE, nullptr);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        // Coverage reads as white of that opacity, as the text images always did.
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+        const std::vector<std::uint8_t> white(std::size_t(kAtlasWhiteRows) * kAtlasWhiteRows, 255);
+        gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kAtlasWhiteRows, kAtlasWhiteRows, GL_RED,
+                         GL_UNSIGNED_BYTE, white.data());
+        atlas_textures.push_back(page);
+        atlas_page_used.push_back(frame_index);
+        stats.text_atlas_pages = int(atlas_textures.size());
+    }
+
+    GLuint own_text_texture(const TextImage& image) {
+        GLuint t = 0;
+        gl.GenTextures(1, &t);
+        gl.BindTexture(GL_TEXTURE_2D, t);
+        gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA,
+                      GL_UNSIGNED_BYTE, image.rgba.data());
+        return t;
+    }
+
+    bool is_atlas_page(GLuint texture) const {
+        return std::find(atlas_textures.begin(), atlas_textures.end(), texture) !=
+               atlas_textures.end();
     }
 
     void evict_texts() {
         if (texts.size() <= kMaxCachedTexts && frame_index % kEvictEveryFrames != 0) return;
         auto drop = [&](auto it) {
             if (it->second.texture) gl.DeleteTextures(1, &it->second.texture);
+            atlas.release(it->second.slot);
             return texts.erase(it);
         };
         for (auto it = texts.begin(); it != texts.end();) {
@@ -814,24 +908,43 @@ struct GlRenderer::Impl {
 
     void flush_batch() {
         if (batch.empty()) return;
-        gl.UseProgram(screen_programs[batch_texture == white_texture ? 1 : 0].id);
-        gl.BindTexture(GL_TEXTURE_2D, batch_texture);
-        gl.BindSampler(0, batch_sampler);
+        gl.UseProgram(screen_programs[batch_textured ? 0 : 1].id);
+        if (batch_textured) {
+            gl.BindTexture(GL_TEXTURE_2D, batch_texture);
+            gl.BindSampler(0, batch_sampler);
+        }
         gl.BindBuffer(GL_ARRAY_BUFFER, screen_vbo);
         gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch.size() * sizeof(ScreenVertex)),
                       batch.data(), GL_STREAM_DRAW);
         gl.DrawArrays(GL_TRIANGLES, 0, GLsizei(batch.size()));
         ++stats.draw_calls;
+        ++stats.screen_draw_calls;
         batch.clear();
+        batch_textured = false;
+    }
+
+    // A quad of colour alone: it samples the white block of whichever page the batch draws
+    // from, so only a batch of some other texture (a sprite) has to be drawn first.
+    void add_plain_quad(const Rect& r, Colour colour, float rotation_degrees, glm::vec2 pivot) {
+        if (batch_textured && !is_atlas_page(batch_texture)) flush_batch();
+        constexpr float kWhite = 0.5f * float(kAtlasWhiteRows) / float(kAtlasPageSize);
+        push_quad(r, {kWhite, kWhite, kWhite, kWhite}, colour, rotation_degrees, pivot);
     }
 
     void add_quad(GLuint texture, GLuint sampler, const Rect& r, glm::vec4 uv, Colour colour,
                   float rotation_degrees, glm::vec2 pivot) {
-        if (texture != batch_texture || sampler != batch_sampler) {
-            flush_batch();
-            batch_texture = texture;
-            batch_sampler = sampler;
-        }
+        // Plain quads batched so far need a page under them; a sprite is not one.
+        const bool breaks = batch_textured ? texture != batch_texture || sampler != batch_sampler
+                                           : !batch.empty() && !is_atlas_page(texture);
+        if (breaks) flush_batch();
+        batch_texture = texture;
+        batch_sampler = sampler;
+        batch_textured = true;
+        push_quad(r, uv, colour, rotation_degrees, pivot);
+    }
+
+    void push_quad(const Rect& r, glm::vec4 uv, Colour colour, float rotation_degrees,
+                   glm::vec2 pivot) {
         glm::vec2 p[4] = {{r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}};
         const glm::vec2 t[4] = {{uv.x, uv.y}, {uv.z, uv.y}, {uv.z, uv.w}, {uv.x, uv.w}};
         if (rotation_degrees != 0.0f) {
@@ -1064,23 +1177,42 @@ struct GlRenderer::Impl {
         gl.BindVertexArray(screen_vao);
         batch_texture = 0;
         batch_sampler = 0;
+        batch_textured = false;
         screen_clip = {};
+        stats.screen_draw_calls = 0;
         for (const ScreenDraw& d : frame.screen) {
+            // Blending adds nothing of what is fully see-through (a finished fade, a hidden
+            // hint): it costs neither a text image nor a pixel.
+            if (d.colour.a <= 0.0f) continue;
             if (!(d.clip == screen_clip)) clip_screen(d.clip, layout, size);
             if (d.kind == ScreenDraw::Kind::quad) {
-                add_quad(texture_for(d.texture, all), clamp_sampler, d.rect, d.uv, d.colour,
-                         d.rotation_degrees, d.pivot);
+                const GLuint texture = texture_for(d.texture, all);
+                if (texture == white_texture)
+                    add_plain_quad(d.rect, d.colour, d.rotation_degrees, d.pivot);
+                else
+                    add_quad(texture, clamp_sampler, d.rect, d.uv, d.colour, d.rotation_degrees,
+                             d.pivot);
                 continue;
             }
             if (d.text.empty()) continue;
             const TextEntry& e = text_entry(d);
-            if (!e.texture) continue;
+            if (!e.visible()) continue;
             const float x =
                 std::round(d.rect.x + (d.rect.w - float(e.width)) * fraction_h(d.align));
             const float y =
                 std::round(d.rect.y + (d.rect.h - float(e.height)) * fraction_v(d.align));
-            add_quad(e.texture, text_sampler, Rect{x, y, float(e.width), float(e.height)},
-                     {0, 0, 1, 1}, d.colour, d.rotation_degrees, d.pivot);
+            const Rect at{x, y, float(e.width), float(e.height)};
+            if (e.slot.page < 0) {
+                add_quad(e.texture, text_sampler, at, {0, 0, 1, 1}, d.colour, d.rotation_degrees,
+                         d.pivot);
+                continue;
+            }
+            const float k = 1.0f / float(kAtlasPageSize);
+            const glm::vec4 uv{float(e.slot.x + kAtlasPad) * k, float(e.slot.y + kAtlasPad) * k,
+                               float(e.slot.x + kAtlasPad + e.width) * k,
+                               float(e.slot.y + kAtlasPad + e.height) * k};
+            add_quad(atlas_textures[std::size_t(e.slot.page)], text_sampler, at, uv, d.colour,
+                     d.rotation_degrees, d.pivot);
         }
         flush_batch();
         gl.Disable(GL_SCISSOR_TEST);

@@ -43,6 +43,9 @@ public:
         std::uint64_t unchanged_frames = 0;  // left out by set_skip_unchanged
 
         int particles_drawn = 0;  // in the last frame, each camera counting its own
+
+        int screen_draw_calls = 0;  // of draw_calls, the screen list's (HUD, menus)
+        int text_atlas_pages = 0;   // pages of text opened so far
     };
 
     using ProcLoader = void* (*)(const char* name);
