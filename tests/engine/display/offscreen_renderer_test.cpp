@@ -701,14 +701,26 @@ TEST_F(OffscreenRenderer, QuadsAndTextsDrawInOneCallInTheirOrder) {
     check(draw(f));
     EXPECT_EQ(renderer_->stats().screen_draw_calls, 1);
 
-    // A sprite between them draws from its own texture, and the order still holds.
-    const std::vector<std::uint8_t> green = {0, 255, 0, 255};
+    // A sprite drawn larger than its texels joins them; one drawn smaller keeps its own
+    // texture for its mipmaps. Either way the order holds.
     ScreenDraw sprite = quad({250, 130, 40, 40}, {1, 1, 1, 1});
-    sprite.texture = textures_.put("dot", 1, 1, green);
+    sprite.texture = textures_.put("dot", 1, 1, {0, 255, 0, 255});
     f.screen.insert(f.screen.begin() + 2, sprite);
-    const Shot s = draw(f);
+    Shot s = draw(f);
     check(s);
     EXPECT_TRUE(near_colour(s.at(270, 150), {0, 255, 0}, 1));
+    EXPECT_EQ(renderer_->stats().screen_draw_calls, 1);
+
+    std::vector<std::uint8_t> yellow(64 * 64 * 4, 255);
+    for (std::size_t i = 2; i < yellow.size(); i += 4)
+        yellow[i] = 0;
+    ScreenDraw small = quad({250, 20, 20, 20}, {1, 1, 1, 1});
+    small.texture = textures_.put("yellow", 64, 64, yellow);
+    f.screen.insert(f.screen.begin() + 2, small);
+    s = draw(f);
+    check(s);
+    EXPECT_TRUE(near_colour(s.at(270, 150), {0, 255, 0}, 1));
+    EXPECT_TRUE(near_colour(s.at(260, 30), {255, 255, 0}, 1));
 }
 
 TEST_F(OffscreenRenderer, WhatIsFullySeeThroughCostsNothing) {

@@ -115,15 +115,16 @@ constexpr std::uint64_t kTextMaxAgeFrames = 600;
 constexpr std::size_t kMaxCachedTexts = 512;
 constexpr std::uint64_t kEvictEveryFrames = 60;
 
-// Texts live on a few shared pages of coverage (one byte a texel, shown as white with that
-// alpha), so a screen's texts and plain quads draw together. 1 MB a page; a text too big for
-// one (a long paragraph on a wide phone) keeps a texture of its own.
+// Texts and sprites live on a few shared pages, so a screen's texts, icons and plain quads draw
+// together. 4 MB a page; a text too big for one (a long paragraph on a wide phone) keeps a
+// texture of its own, and so does a sprite drawn smaller than it is (it needs its mipmaps).
 constexpr int kAtlasPageSize = 1024;
 constexpr int kAtlasMaxPages = 8;
 // Every page keeps a white block in its top-left corner: a plain quad samples its middle, so
-// plain quads join a batch of texts. Its rows are never given to texts.
+// plain quads join a batch of texts. Its rows are never given to images.
 constexpr int kAtlasWhiteRows = 4;
-// A transparent texel around each text: filtering at its edges never reaches a neighbour.
+// Each image's edge texels repeated once around it: filtering at its edges reads what its own
+// clamped texture would, never a neighbour.
 constexpr int kAtlasPad = 1;
 
 struct ScreenVertex {
@@ -275,6 +276,15 @@ struct GpuTexture {
     int width = 0, height = 0;
 };
 
+// An engine texture's copy on an atlas page, for the screen list.
+struct AtlasSprite {
+    AtlasSlot slot;
+    std::uint32_t version = 0;  // with the name and size, what was copied, as for GpuTexture
+    std::string name;
+    int width = 0, height = 0;
+    std::uint64_t last_used = 0;
+};
+
 float fraction_h(TextAlign a) {
     switch (a) {
         case TextAlign::top_left:
@@ -349,7 +359,8 @@ struct GlRenderer::Impl {
     TextAtlas atlas{kAtlasPageSize, kAtlasMaxPages, kAtlasWhiteRows};
     std::vector<GLuint> atlas_textures;          // one a page opened
     std::vector<std::uint64_t> atlas_page_used;  // the last frame that drew from each page
-    std::vector<std::uint8_t> atlas_upload;      // a text's coverage with its padding, kept
+    std::vector<std::uint8_t> atlas_upload;      // an image with its padding, kept
+    std::unordered_map<TextureId, AtlasSprite> atlas_sprites;
 
     // Merged level geometry, rebuilt when the static draws of the list change.
     std::vector<MeshDraw> static_source;  // the static draws it was built from, in list order
@@ -796,7 +807,8 @@ struct GlRenderer::Impl {
             if (raster.render(d.text, key.pixel_size, key.bold, key.wrap_width, key.align, image)) {
                 e.width = image.width;
                 e.height = image.height;
-                if (!place_on_atlas(image, e.slot)) e.texture = own_text_texture(image);
+                if (!place_on_atlas(image.rgba.data(), image.width, image.height, e.slot))
+                    e.texture = own_text_texture(image);
                 ++stats.text_uploads;
             }
             it = texts
@@ -810,11 +822,11 @@ struct GlRenderer::Impl {
         return it->second;
     }
 
-    // The text's coverage onto a page, a transparent border around it; false when it is too
-    // big for a page. With every page full, the one drawn from longest ago is emptied: its
-    // texts are made again when next shown.
-    bool place_on_atlas(const TextImage& image, AtlasSlot& slot) {
-        const int w = image.width + 2 * kAtlasPad, h = image.height + 2 * kAtlasPad;
+    // An image onto a page, its padding around it; false when it is too big for a page. With
+    // every page full, the one drawn from longest ago is emptied: its texts and sprites are
+    // placed again when next shown.
+    bool place_on_atlas(const std::uint8_t* rgba, int width, int height, AtlasSlot& slot) {
+        const int w = width + 2 * kAtlasPad, h = height + 2 * kAtlasPad;
         if (!atlas.fits_a_page(w, h)) return false;
         std::optional<AtlasSlot> placed = atlas.place(w, h);
         if (!placed) {
@@ -824,6 +836,8 @@ struct GlRenderer::Impl {
             if (batch_textured && batch_texture == atlas_textures[std::size_t(page)]) flush_batch();
             for (auto it = texts.begin(); it != texts.end();)
                 it = it->second.slot.page == page ? texts.erase(it) : std::next(it);
+            for (auto it = atlas_sprites.begin(); it != atlas_sprites.end();)
+                it = it->second.slot.page == page ? atlas_sprites.erase(it) : std::next(it);
             atlas.clear_page(page);
             placed = atlas.place(w, h);
             if (!placed) return false;
@@ -831,39 +845,100 @@ struct GlRenderer::Impl {
         slot = *placed;
         while (int(atlas_textures.size()) < atlas.pages())
             open_atlas_page();
-        atlas_upload.assign(std::size_t(w) * std::size_t(h), 0);
-        for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x)
-                atlas_upload[std::size_t(y + kAtlasPad) * std::size_t(w) +
-                             std::size_t(x + kAtlasPad)] =
-                    image
-                        .rgba[(std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * 4 + 3];
+        upload_to_atlas(rgba, width, height, slot);
+        return true;
+    }
+
+    // The image into its slot, the edge texels copied out into the padding.
+    void upload_to_atlas(const std::uint8_t* rgba, int width, int height, const AtlasSlot& slot) {
+        const int w = width + 2 * kAtlasPad, h = height + 2 * kAtlasPad;
+        atlas_upload.resize(std::size_t(w) * std::size_t(h) * 4);
+        for (int y = 0; y < h; ++y) {
+            const int from_y = std::clamp(y - kAtlasPad, 0, height - 1);
+            for (int x = 0; x < w; ++x) {
+                const int from_x = std::clamp(x - kAtlasPad, 0, width - 1);
+                std::memcpy(
+                    &atlas_upload[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4],
+                    &rgba[(std::size_t(from_y) * std::size_t(width) + std::size_t(from_x)) * 4], 4);
+            }
+        }
         gl.BindTexture(GL_TEXTURE_2D, atlas_textures[std::size_t(slot.page)]);
         gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        gl.TexSubImage2D(GL_TEXTURE_2D, 0, slot.x, slot.y, w, h, GL_RED, GL_UNSIGNED_BYTE,
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, slot.x, slot.y, w, h, GL_RGBA, GL_UNSIGNED_BYTE,
                          atlas_upload.data());
-        return true;
     }
 
     void open_atlas_page() {
         GLuint page = 0;
         gl.GenTextures(1, &page);
         gl.BindTexture(GL_TEXTURE_2D, page);
-        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasPageSize, kAtlasPageSize, 0, GL_RED,
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlasPageSize, kAtlasPageSize, 0, GL_RGBA,
                       GL_UNSIGNED_BYTE, nullptr);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        // Coverage reads as white of that opacity, as the text images always did.
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
-        const std::vector<std::uint8_t> white(std::size_t(kAtlasWhiteRows) * kAtlasWhiteRows, 255);
+        const std::vector<std::uint8_t> white(std::size_t(kAtlasWhiteRows) * kAtlasWhiteRows * 4,
+                                              255);
         gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kAtlasWhiteRows, kAtlasWhiteRows, GL_RED,
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kAtlasWhiteRows, kAtlasWhiteRows, GL_RGBA,
                          GL_UNSIGNED_BYTE, white.data());
         atlas_textures.push_back(page);
         atlas_page_used.push_back(frame_index);
         stats.text_atlas_pages = int(atlas_textures.size());
+    }
+
+    // Where a sprite quad draws from the atlas: only a sprite drawn at least as large as its
+    // texels, from within its own picture, since its copy there has no mipmaps and no
+    // neighbours to clamp against. Null when it keeps its own texture.
+    const AtlasSprite* sprite_on_atlas(const ScreenDraw& d, const Textures& all, glm::vec2 scale) {
+        const Texture* t = d.texture == kNoTexture ? nullptr : all.get(d.texture);
+        if (!t || t->width <= 0 || t->height <= 0 ||
+            t->rgba.size() != std::size_t(t->width) * std::size_t(t->height) * 4)
+            return nullptr;
+        const glm::vec4 uv = d.uv;
+        if (std::min({uv.x, uv.y, uv.z, uv.w}) < 0.0f || std::max({uv.x, uv.y, uv.z, uv.w}) > 1.0f)
+            return nullptr;
+        if (std::abs(d.rect.w * scale.x) < std::abs(uv.z - uv.x) * float(t->width) ||
+            std::abs(d.rect.h * scale.y) < std::abs(uv.w - uv.y) * float(t->height))
+            return nullptr;
+        auto it = atlas_sprites.find(d.texture);
+        if (it != atlas_sprites.end()) {
+            AtlasSprite& a = it->second;
+            const bool same_size = a.width == t->width && a.height == t->height;
+            if (same_size && (a.version != t->version || a.name != t->name)) {
+                // A new picture of the same size takes the old one's place.
+                if (batch_textured && batch_texture == atlas_textures[std::size_t(a.slot.page)])
+                    flush_batch();
+                upload_to_atlas(t->rgba.data(), t->width, t->height, a.slot);
+                a.version = t->version;
+                a.name = t->name;
+                ++stats.texture_uploads;
+            }
+            if (same_size) {
+                a.last_used = frame_index;
+                atlas_page_used[std::size_t(a.slot.page)] = frame_index;
+                return &a;
+            }
+            atlas.release(a.slot);
+            atlas_sprites.erase(it);
+        }
+        AtlasSprite a;
+        if (!place_on_atlas(t->rgba.data(), t->width, t->height, a.slot)) return nullptr;
+        a.version = t->version;
+        a.name = t->name;
+        a.width = t->width;
+        a.height = t->height;
+        a.last_used = frame_index;
+        atlas_page_used[std::size_t(a.slot.page)] = frame_index;
+        ++stats.texture_uploads;
+        return &atlas_sprites.emplace(d.texture, std::move(a)).first->second;
+    }
+
+    // A rectangle of an image on its page (uv within the image) in the page's uv.
+    static glm::vec4 atlas_uv(const AtlasSlot& slot, int width, int height, glm::vec4 uv) {
+        const float k = 1.0f / float(kAtlasPageSize);
+        const glm::vec2 origin{float(slot.x + kAtlasPad), float(slot.y + kAtlasPad)};
+        const glm::vec2 size{float(width), float(height)};
+        return {(origin.x + uv.x * size.x) * k, (origin.y + uv.y * size.y) * k,
+                (origin.x + uv.z * size.x) * k, (origin.y + uv.w * size.y) * k};
     }
 
     GLuint own_text_texture(const TextImage& image) {
@@ -890,6 +965,11 @@ struct GlRenderer::Impl {
         };
         for (auto it = texts.begin(); it != texts.end();) {
             it = frame_index - it->second.last_used > kTextMaxAgeFrames ? drop(it) : std::next(it);
+        }
+        for (auto it = atlas_sprites.begin(); it != atlas_sprites.end();) {
+            const bool old = frame_index - it->second.last_used > kTextMaxAgeFrames;
+            if (old) atlas.release(it->second.slot);
+            it = old ? atlas_sprites.erase(it) : std::next(it);
         }
         if (texts.size() <= kMaxCachedTexts) return;
         std::vector<std::uint64_t> ages;
@@ -1169,6 +1249,7 @@ struct GlRenderer::Impl {
         const glm::vec2 layout = (frame.screen_size.x > 0 && frame.screen_size.y > 0)
                                      ? glm::vec2(frame.screen_size)
                                      : glm::vec2(size);
+        const glm::vec2 scale = glm::vec2(size) / layout;
         for (const ScreenProgram& p : screen_programs) {
             gl.UseProgram(p.id);
             gl.Uniform2f(p.screen_size, layout.x, layout.y);
@@ -1186,6 +1267,12 @@ struct GlRenderer::Impl {
             if (d.colour.a <= 0.0f) continue;
             if (!(d.clip == screen_clip)) clip_screen(d.clip, layout, size);
             if (d.kind == ScreenDraw::Kind::quad) {
+                if (const AtlasSprite* a = sprite_on_atlas(d, all, scale)) {
+                    add_quad(atlas_textures[std::size_t(a->slot.page)], text_sampler, d.rect,
+                             atlas_uv(a->slot, a->width, a->height, d.uv), d.colour,
+                             d.rotation_degrees, d.pivot);
+                    continue;
+                }
                 const GLuint texture = texture_for(d.texture, all);
                 if (texture == white_texture)
                     add_plain_quad(d.rect, d.colour, d.rotation_degrees, d.pivot);
@@ -1207,11 +1294,8 @@ struct GlRenderer::Impl {
                          d.pivot);
                 continue;
             }
-            const float k = 1.0f / float(kAtlasPageSize);
-            const glm::vec4 uv{float(e.slot.x + kAtlasPad) * k, float(e.slot.y + kAtlasPad) * k,
-                               float(e.slot.x + kAtlasPad + e.width) * k,
-                               float(e.slot.y + kAtlasPad + e.height) * k};
-            add_quad(atlas_textures[std::size_t(e.slot.page)], text_sampler, at, uv, d.colour,
+            add_quad(atlas_textures[std::size_t(e.slot.page)], text_sampler, at,
+                     atlas_uv(e.slot, e.width, e.height, {0, 0, 1, 1}), d.colour,
                      d.rotation_degrees, d.pivot);
         }
         flush_batch();
