@@ -680,7 +680,7 @@ TEST_F(OffscreenRenderer, TextImagesAreCachedAndAgedOut) {
     EXPECT_EQ(renderer_->stats().text_uploads, 4u);
 }
 
-TEST_F(OffscreenRenderer, QuadsAndTextsDrawInOneCallInTheirOrder) {
+TEST_F(OffscreenRenderer, QuadsTextsAndSpritesDrawInFewCallsInTheirOrder) {
     // A red panel, white text on it, then a blue quad over the text's right half.
     FrameDraw f;
     f.screen_size = {kW, kH};
@@ -699,17 +699,15 @@ TEST_F(OffscreenRenderer, QuadsAndTextsDrawInOneCallInTheirOrder) {
         EXPECT_TRUE(near_colour(s.at(22, 22), {255, 0, 0}, 1));
     };
     check(draw(f));
-    EXPECT_EQ(renderer_->stats().screen_draw_calls, 1);
 
-    // A sprite drawn larger than its texels joins them; one drawn smaller keeps its own
-    // texture for its mipmaps. Either way the order holds.
+    // A sprite drawn larger than its texels is drawn from the texts' atlas; one drawn smaller
+    // keeps its own texture for its mipmaps. Either way the order holds.
     ScreenDraw sprite = quad({250, 130, 40, 40}, {1, 1, 1, 1});
     sprite.texture = textures_.put("dot", 1, 1, {0, 255, 0, 255});
     f.screen.insert(f.screen.begin() + 2, sprite);
     Shot s = draw(f);
     check(s);
     EXPECT_TRUE(near_colour(s.at(270, 150), {0, 255, 0}, 1));
-    EXPECT_EQ(renderer_->stats().screen_draw_calls, 1);
 
     std::vector<std::uint8_t> yellow(64 * 64 * 4, 255);
     for (std::size_t i = 2; i < yellow.size(); i += 4)
@@ -721,6 +719,31 @@ TEST_F(OffscreenRenderer, QuadsAndTextsDrawInOneCallInTheirOrder) {
     check(s);
     EXPECT_TRUE(near_colour(s.at(270, 150), {0, 255, 0}, 1));
     EXPECT_TRUE(near_colour(s.at(260, 30), {255, 255, 0}, 1));
+
+    // A row of buttons, each a panel, an icon and a label: panels in one call, the icons and
+    // labels over them in another, however many buttons there are.
+    FrameDraw row;
+    row.screen_size = {kW, kH};
+    for (int i = 0; i < 6; ++i) {
+        const float x = 5.0f + float(i) * 52.0f;
+        row.screen.push_back(quad({x, 100, 48, 60}, {0.2f, 0.2f, 0.2f, 1}));
+        ScreenDraw icon = quad({x + 14, 104, 20, 20}, {1, 1, 1, 1});
+        icon.texture = sprite.texture;
+        row.screen.push_back(icon);
+        row.screen.push_back(text({x, 130, 48, 30}, "I" + std::to_string(i), 20));
+    }
+    s = draw(row);
+    EXPECT_EQ(renderer_->stats().screen_draw_calls, 2);
+    for (int i = 0; i < 6; ++i) {
+        const int x = 5 + i * 52;
+        EXPECT_TRUE(near_colour(s.at(x + 24, 114), {0, 255, 0}, 1)) << i;
+        EXPECT_TRUE(near_colour(s.at(x + 2, 102), {51, 51, 51}, 1)) << i;
+        int label = 0;
+        for (int y = 131; y < 160; ++y)
+            for (int px = x + 1; px < x + 47; ++px)
+                label += s.bright(px, y);
+        EXPECT_GT(label, 10) << i;
+    }
 }
 
 TEST_F(OffscreenRenderer, WhatIsFullySeeThroughCostsNothing) {

@@ -18,6 +18,7 @@
 #include "engine/backend/sdl/static_light.h"
 #include "engine/backend/sdl/text_atlas.h"
 #include "engine/backend/sdl/text_raster.h"
+#include "engine/backend/sdl/ui_layers.h"
 #include "engine/log.h"
 #include "engine/small_sort.h"
 
@@ -115,14 +116,11 @@ constexpr std::uint64_t kTextMaxAgeFrames = 600;
 constexpr std::size_t kMaxCachedTexts = 512;
 constexpr std::uint64_t kEvictEveryFrames = 60;
 
-// Texts and sprites live on a few shared pages, so a screen's texts, icons and plain quads draw
-// together. 4 MB a page; a text too big for one (a long paragraph on a wide phone) keeps a
-// texture of its own, and so does a sprite drawn smaller than it is (it needs its mipmaps).
+// Texts and sprites live on a few shared pages, so a screen's labels and icons draw together.
+// 4 MB a page; a text too big for one (a long paragraph on a wide phone) keeps a texture of its
+// own, and so does a sprite drawn smaller than it is (it needs its mipmaps).
 constexpr int kAtlasPageSize = 1024;
 constexpr int kAtlasMaxPages = 8;
-// Every page keeps a white block in its top-left corner: a plain quad samples its middle, so
-// plain quads join a batch of texts. Its rows are never given to images.
-constexpr int kAtlasWhiteRows = 4;
 // Each image's edge texels repeated once around it: filtering at its edges reads what its own
 // clamped texture would, never a neighbour.
 constexpr int kAtlasPad = 1;
@@ -351,12 +349,21 @@ struct GlRenderer::Impl {
     std::unordered_map<TextKey, TextEntry, TextKeyHash, TextKeyEqual> texts;
     TextRaster raster{ZB_FONT_FILE};
 
+    // The screen list's quads, six vertices each in list order, waiting to be drawn by layers.
     std::vector<ScreenVertex> batch;
-    Rect screen_clip;  // the scissor of the screen list's current batch
-    GLuint batch_texture = 0, batch_sampler = 0;
-    bool batch_textured = false;  // false: plain quads alone so far, drawn without a texture
+    std::vector<ScreenVertex> sorted_batch;  // the same in the order they are drawn
+    UiLayers ui_layers;
+    // What the quads draw with: plain colour, or a texture and its sampler, within a clip.
+    struct ScreenKind {
+        GLuint texture = 0, sampler = 0;  // texture 0: plain colour
+        Rect clip;
+    };
+    std::vector<ScreenKind> screen_kinds;
+    Rect screen_clip;  // the scissor in force
+    glm::vec2 screen_layout{1.0f};
+    glm::ivec2 screen_pixels{1};
 
-    TextAtlas atlas{kAtlasPageSize, kAtlasMaxPages, kAtlasWhiteRows};
+    TextAtlas atlas{kAtlasPageSize, kAtlasMaxPages};
     std::vector<GLuint> atlas_textures;          // one a page opened
     std::vector<std::uint64_t> atlas_page_used;  // the last frame that drew from each page
     std::vector<std::uint8_t> atlas_upload;      // an image with its padding, kept
@@ -832,8 +839,8 @@ struct GlRenderer::Impl {
         if (!placed) {
             const auto oldest = std::min_element(atlas_page_used.begin(), atlas_page_used.end());
             const int page = int(oldest - atlas_page_used.begin());
-            // Quads already batched from that page are drawn before it is written over.
-            if (batch_textured && batch_texture == atlas_textures[std::size_t(page)]) flush_batch();
+            // Quads waiting to draw from that page are drawn before it is written over.
+            flush_batch();
             for (auto it = texts.begin(); it != texts.end();)
                 it = it->second.slot.page == page ? texts.erase(it) : std::next(it);
             for (auto it = atlas_sprites.begin(); it != atlas_sprites.end();)
@@ -875,11 +882,6 @@ struct GlRenderer::Impl {
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlasPageSize, kAtlasPageSize, 0, GL_RGBA,
                       GL_UNSIGNED_BYTE, nullptr);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        const std::vector<std::uint8_t> white(std::size_t(kAtlasWhiteRows) * kAtlasWhiteRows * 4,
-                                              255);
-        gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kAtlasWhiteRows, kAtlasWhiteRows, GL_RGBA,
-                         GL_UNSIGNED_BYTE, white.data());
         atlas_textures.push_back(page);
         atlas_page_used.push_back(frame_index);
         stats.text_atlas_pages = int(atlas_textures.size());
@@ -905,8 +907,7 @@ struct GlRenderer::Impl {
             const bool same_size = a.width == t->width && a.height == t->height;
             if (same_size && (a.version != t->version || a.name != t->name)) {
                 // A new picture of the same size takes the old one's place.
-                if (batch_textured && batch_texture == atlas_textures[std::size_t(a.slot.page)])
-                    flush_batch();
+                flush_batch();
                 upload_to_atlas(t->rgba.data(), t->width, t->height, a.slot);
                 a.version = t->version;
                 a.name = t->name;
@@ -951,11 +952,6 @@ struct GlRenderer::Impl {
         return t;
     }
 
-    bool is_atlas_page(GLuint texture) const {
-        return std::find(atlas_textures.begin(), atlas_textures.end(), texture) !=
-               atlas_textures.end();
-    }
-
     void evict_texts() {
         if (texts.size() <= kMaxCachedTexts && frame_index % kEvictEveryFrames != 0) return;
         auto drop = [&](auto it) {
@@ -986,45 +982,58 @@ struct GlRenderer::Impl {
         }
     }
 
+    // Draws the quads waiting so far, few calls for many: by layers (see UiLayers), each run of
+    // one kind in one call, from one upload.
     void flush_batch() {
-        if (batch.empty()) return;
-        gl.UseProgram(screen_programs[batch_textured ? 0 : 1].id);
-        if (batch_textured) {
-            gl.BindTexture(GL_TEXTURE_2D, batch_texture);
-            gl.BindSampler(0, batch_sampler);
+        if (ui_layers.size() == 0) return;
+        ui_layers.arrange();
+        sorted_batch.clear();
+        for (std::uint32_t i : ui_layers.order()) {
+            const auto first = batch.begin() + std::ptrdiff_t(i) * 6;
+            sorted_batch.insert(sorted_batch.end(), first, first + 6);
         }
+        gl.BindBuffer(GL_ARRAY_BUFFER, screen_vbo);
+        gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(sorted_batch.size() * sizeof(ScreenVertex)),
+                      sorted_batch.data(), GL_STREAM_DRAW);
+        for (const UiLayers::Group& g : ui_layers.groups()) {
+            const ScreenKind& k = screen_kinds[g.kind];
+            if (!(k.clip == screen_clip)) clip_screen(k.clip);
+            // Plain colour skips the texture fetch at each of its pixels.
+            gl.UseProgram(screen_programs[k.texture ? 0 : 1].id);
+            if (k.texture) {
+                gl.BindTexture(GL_TEXTURE_2D, k.texture);
+                gl.BindSampler(0, k.sampler);
+            }
+            gl.DrawArrays(GL_TRIANGLES, GLint(g.first * 6), GLsizei(g.count * 6));
+            ++stats.draw_calls;
+            ++stats.screen_draw_calls;
+        }
+        batch.clear();
+        ui_layers.clear();
+        screen_kinds.clear();
+    }
+
+    // The round view's disc, in `batch`, in plain colour.
+    void draw_plain_triangles() {
+        gl.UseProgram(screen_programs[1].id);
         gl.BindBuffer(GL_ARRAY_BUFFER, screen_vbo);
         gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch.size() * sizeof(ScreenVertex)),
                       batch.data(), GL_STREAM_DRAW);
         gl.DrawArrays(GL_TRIANGLES, 0, GLsizei(batch.size()));
         ++stats.draw_calls;
-        ++stats.screen_draw_calls;
         batch.clear();
-        batch_textured = false;
     }
 
-    // A quad of colour alone: it samples the white block of whichever page the batch draws
-    // from, so only a batch of some other texture (a sprite) has to be drawn first.
-    void add_plain_quad(const Rect& r, Colour colour, float rotation_degrees, glm::vec2 pivot) {
-        if (batch_textured && !is_atlas_page(batch_texture)) flush_batch();
-        constexpr float kWhite = 0.5f * float(kAtlasWhiteRows) / float(kAtlasPageSize);
-        push_quad(r, {kWhite, kWhite, kWhite, kWhite}, colour, rotation_degrees, pivot);
-    }
-
-    void add_quad(GLuint texture, GLuint sampler, const Rect& r, glm::vec4 uv, Colour colour,
-                  float rotation_degrees, glm::vec2 pivot) {
-        // Plain quads batched so far need a page under them; a sprite is not one.
-        const bool breaks = batch_textured ? texture != batch_texture || sampler != batch_sampler
-                                           : !batch.empty() && !is_atlas_page(texture);
-        if (breaks) flush_batch();
-        batch_texture = texture;
-        batch_sampler = sampler;
-        batch_textured = true;
-        push_quad(r, uv, colour, rotation_degrees, pivot);
-    }
-
-    void push_quad(const Rect& r, glm::vec4 uv, Colour colour, float rotation_degrees,
-                   glm::vec2 pivot) {
+    // A quad of the screen list; texture 0 is plain colour.
+    void add_quad(GLuint texture, GLuint sampler, const Rect& clip, const Rect& r, glm::vec4 uv,
+                  Colour colour, float rotation_degrees, glm::vec2 pivot) {
+        std::uint32_t kind = 0;
+        while (kind < screen_kinds.size() &&
+               !(screen_kinds[kind].texture == texture &&
+                 (!texture || screen_kinds[kind].sampler == sampler) &&
+                 screen_kinds[kind].clip == clip))
+            ++kind;
+        if (kind == screen_kinds.size()) screen_kinds.push_back({texture, sampler, clip});
         glm::vec2 p[4] = {{r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}};
         const glm::vec2 t[4] = {{uv.x, uv.y}, {uv.z, uv.y}, {uv.z, uv.w}, {uv.x, uv.w}};
         if (rotation_degrees != 0.0f) {
@@ -1036,8 +1045,14 @@ struct GlRenderer::Impl {
                 q = pivot + glm::vec2(c * d.x - s * d.y, s * d.x + c * d.y);
             }
         }
+        glm::vec2 low = p[0], high = p[0];
+        for (const glm::vec2& q : p) {
+            low = glm::min(low, q);
+            high = glm::max(high, q);
+        }
         for (int i : {0, 1, 2, 0, 2, 3})
             batch.push_back({p[i], t[i], colour});
+        ui_layers.add({low, high}, kind);
     }
 
     void draw_camera(const CameraDraw& cam, const FrameDraw& frame, const Textures& all,
@@ -1222,15 +1237,13 @@ struct GlRenderer::Impl {
             const float a = glm::radians(360.0f * float(i) / float(kSegments));
             return centre + centre * glm::vec2(std::cos(a), std::sin(a));
         };
-        batch_texture = white_texture;
-        batch_sampler = clamp_sampler;
         for (int i = 0; i < kSegments; ++i) {
             batch.push_back({centre, {0, 0}, fill});
             batch.push_back({rim(i), {0, 0}, fill});
             batch.push_back({rim(i + 1), {0, 0}, fill});
         }
         gl.BindVertexArray(screen_vao);
-        flush_batch();
+        draw_plain_triangles();
         gl.BindVertexArray(0);
         gl.Disable(GL_BLEND);
         gl.StencilFunc(GL_EQUAL, 1, 0xff);
@@ -1256,29 +1269,25 @@ struct GlRenderer::Impl {
         }
         gl.ActiveTexture(GL_TEXTURE0);
         gl.BindVertexArray(screen_vao);
-        batch_texture = 0;
-        batch_sampler = 0;
-        batch_textured = false;
+        screen_layout = layout;
+        screen_pixels = size;
         screen_clip = {};
+        gl.Disable(GL_SCISSOR_TEST);
         stats.screen_draw_calls = 0;
         for (const ScreenDraw& d : frame.screen) {
             // Blending adds nothing of what is fully see-through (a finished fade, a hidden
             // hint): it costs neither a text image nor a pixel.
             if (d.colour.a <= 0.0f) continue;
-            if (!(d.clip == screen_clip)) clip_screen(d.clip, layout, size);
             if (d.kind == ScreenDraw::Kind::quad) {
                 if (const AtlasSprite* a = sprite_on_atlas(d, all, scale)) {
-                    add_quad(atlas_textures[std::size_t(a->slot.page)], text_sampler, d.rect,
-                             atlas_uv(a->slot, a->width, a->height, d.uv), d.colour,
+                    add_quad(atlas_textures[std::size_t(a->slot.page)], text_sampler, d.clip,
+                             d.rect, atlas_uv(a->slot, a->width, a->height, d.uv), d.colour,
                              d.rotation_degrees, d.pivot);
                     continue;
                 }
                 const GLuint texture = texture_for(d.texture, all);
-                if (texture == white_texture)
-                    add_plain_quad(d.rect, d.colour, d.rotation_degrees, d.pivot);
-                else
-                    add_quad(texture, clamp_sampler, d.rect, d.uv, d.colour, d.rotation_degrees,
-                             d.pivot);
+                add_quad(texture == white_texture ? 0 : texture, clamp_sampler, d.clip, d.rect,
+                         d.uv, d.colour, d.rotation_degrees, d.pivot);
                 continue;
             }
             if (d.text.empty()) continue;
@@ -1290,11 +1299,11 @@ struct GlRenderer::Impl {
                 std::round(d.rect.y + (d.rect.h - float(e.height)) * fraction_v(d.align));
             const Rect at{x, y, float(e.width), float(e.height)};
             if (e.slot.page < 0) {
-                add_quad(e.texture, text_sampler, at, {0, 0, 1, 1}, d.colour, d.rotation_degrees,
-                         d.pivot);
+                add_quad(e.texture, text_sampler, d.clip, at, {0, 0, 1, 1}, d.colour,
+                         d.rotation_degrees, d.pivot);
                 continue;
             }
-            add_quad(atlas_textures[std::size_t(e.slot.page)], text_sampler, at,
+            add_quad(atlas_textures[std::size_t(e.slot.page)], text_sampler, d.clip, at,
                      atlas_uv(e.slot, e.width, e.height, {0, 0, 1, 1}), d.colour,
                      d.rotation_degrees, d.pivot);
         }
@@ -1305,9 +1314,10 @@ struct GlRenderer::Impl {
         gl.Disable(GL_BLEND);
     }
 
-    // A scrolled list shows only inside its window: what is batched so far is drawn first.
-    void clip_screen(const Rect& clip, glm::vec2 layout, glm::ivec2 size) {
-        flush_batch();
+    // A scrolled list shows only inside its window.
+    void clip_screen(const Rect& clip) {
+        const glm::vec2 layout = screen_layout;
+        const glm::ivec2 size = screen_pixels;
         screen_clip = clip;
         if (clip.w <= 0.0f || clip.h <= 0.0f) {
             gl.Disable(GL_SCISSOR_TEST);

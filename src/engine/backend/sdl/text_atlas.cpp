@@ -4,13 +4,11 @@
 
 namespace engine {
 
-TextAtlas::TextAtlas(int page_size, int max_pages, int reserved)
-    : size_(std::max(1, page_size)),
-      max_pages_(std::max(1, max_pages)),
-      reserved_(std::clamp(reserved, 0, size_)) {}
+TextAtlas::TextAtlas(int page_size, int max_pages)
+    : size_(std::max(1, page_size)), max_pages_(std::max(1, max_pages)) {}
 
 bool TextAtlas::fits_a_page(int w, int h) const {
-    return w > 0 && h > 0 && w <= size_ && h <= size_ - reserved_;
+    return w > 0 && h > 0 && w <= size_ && h <= size_;
 }
 
 std::optional<AtlasSlot> TextAtlas::place_on(int page, int w, int h) {
@@ -40,7 +38,6 @@ std::optional<AtlasSlot> TextAtlas::place(int w, int h) {
         if (auto slot = place_on(page, w, h)) return slot;
     if (pages() >= max_pages_) return std::nullopt;
     pages_.emplace_back();
-    pages_.back().next_y = reserved_;
     return place_on(pages() - 1, w, h);
 }
 
@@ -54,7 +51,7 @@ void TextAtlas::clear_page(int page) {
     if (page < 0 || page >= pages()) return;
     Page& p = pages_[std::size_t(page)];
     p.shelves.clear();
-    p.next_y = reserved_;
+    p.next_y = 0;
     p.images = 0;
 }
 

@@ -1,5 +1,5 @@
-// Where text images go on the renderer's few atlas pages, so that a screen's texts and plain
-// quads share one texture and draw in one call. Pure bookkeeping (no GL): rows ("shelves") of
+// Where text images and sprites go on the renderer's few atlas pages, so that a screen's labels
+// and icons share one texture and draw in one call. Pure bookkeeping (no GL): rows ("shelves") of
 // images of about one height, filled left to right; a page is emptied whole, never in pieces.
 #pragma once
 
@@ -16,9 +16,8 @@ struct AtlasSlot {
 
 class TextAtlas {
 public:
-    // Square pages of `page_size` texels, at most `max_pages` of them. The `reserved` top rows of
-    // every page are never handed out (the renderer keeps a white block there for plain quads).
-    TextAtlas(int page_size, int max_pages, int reserved);
+    // Square pages of `page_size` texels, at most `max_pages` of them.
+    TextAtlas(int page_size, int max_pages);
 
     // Room for a w x h image on a page opened so far or a new one; none when every page is full
     // (the caller then empties one with clear_page) or the image is larger than a page.
@@ -43,7 +42,7 @@ private:
     };
     std::optional<AtlasSlot> place_on(int page, int w, int h);
 
-    int size_ = 0, max_pages_ = 0, reserved_ = 0;
+    int size_ = 0, max_pages_ = 0;
     std::vector<Page> pages_;
 };
 
