@@ -709,7 +709,7 @@ TEST_F(OffscreenRenderer, QuadsTextsAndSpritesDrawInFewCallsInTheirOrder) {
     check(s);
     EXPECT_TRUE(near_colour(s.at(270, 150), {0, 255, 0}, 1));
 
-    std::vector<std::uint8_t> yellow(64 * 64 * 4, 255);
+    std::vector<std::uint8_t> yellow(std::size_t(64) * 64 * 4, 255);
     for (std::size_t i = 2; i < yellow.size(); i += 4)
         yellow[i] = 0;
     ScreenDraw small = quad({250, 20, 20, 20}, {1, 1, 1, 1});

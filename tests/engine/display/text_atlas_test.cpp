@@ -50,6 +50,7 @@ TEST(TextAtlas, PacksWithoutOverlapAndOpensPagesUpToTheLimit) {
     };
     const std::vector<glm::ivec2> labels(50, glm::ivec2(30, 10));  // 3 a shelf, 10 shelves a page
     std::vector<glm::ivec2> mixed;
+    mixed.reserve(30);
     for (int i = 0; i < 30; ++i)
         mixed.push_back({5 + (i * 13) % 20, 4 + (i * 7) % 10});
     const std::vector<Case> cases = {
