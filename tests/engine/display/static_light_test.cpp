@@ -58,9 +58,45 @@ TEST(StaticLight, FacesAreTiledKeepingTheirWindingAndTheBakeShowsInTheColours) {
     const engine::MeshData unit = engine::make_unit_mesh(engine::MeshKind::box);
     std::vector<engine::StaticVertex> vertices;
     std::vector<std::uint32_t> indices;
-    StaticLight(draws).append(0, unit, vertices, indices);
-    // Every face at most kTile across: the 40 m top alone is cut into 27 x 27 tiles.
-    EXPECT_GE(indices.size(), std::size_t(27 * 27 * 6));
+    const StaticLight light(draws);
+    light.append(0, unit, vertices, indices);
+    // The 40 m top is cut into tiles of at most kTile only where its light varies (by the wall,
+    // under the lamp): open ground is left in large tiles.
+    std::vector<std::size_t> top;  // first index of each triangle of the top
+    for (std::size_t i = 0; i + 2 < indices.size(); i += 3)
+        if (vertices[indices[i]].normal.y > 0.5f) top.push_back(i);
+    EXPECT_GT(top.size(), std::size_t(50));
+    EXPECT_LT(top.size(), std::size_t(27 * 27 * 2 / 2));
+    // Wherever the finest tiling would put a corner, the colour drawn is the light there.
+    constexpr int kFine = 27;  // ceil(40 / kTile)
+    for (int zi = 0; zi <= kFine; ++zi)
+        for (int xi = 0; xi <= kFine; ++xi) {
+            const glm::vec3 p{-20.0f + 40.0f * float(xi) / kFine, 0.0f,
+                              -20.0f + 40.0f * float(zi) / kFine};
+            const glm::vec3 expected =
+                glm::vec3(1.0f - light.occlusion(p, {0, 1, 0}, 0)) + light.glow(p, {0, 1, 0});
+            bool found = false;
+            for (std::size_t t : top) {
+                const glm::vec3 a = vertices[indices[t]].position;
+                const glm::vec3 b = vertices[indices[t + 1]].position;
+                const glm::vec3 c = vertices[indices[t + 2]].position;
+                // Barycentric weights in the ground plane.
+                const glm::vec2 v0(b.x - a.x, b.z - a.z), v1(c.x - a.x, c.z - a.z),
+                    v2(p.x - a.x, p.z - a.z);
+                const float det = v0.x * v1.y - v1.x * v0.y;
+                const float u = (v2.x * v1.y - v1.x * v2.y) / det;
+                const float v = (v0.x * v2.y - v2.x * v0.y) / det;
+                if (u < -1e-4f || v < -1e-4f || u + v > 1.0f + 1e-4f) continue;
+                const glm::vec4 drawn = (1.0f - u - v) * vertices[indices[t]].colour +
+                                        u * vertices[indices[t + 1]].colour +
+                                        v * vertices[indices[t + 2]].colour;
+                ASSERT_NEAR(drawn.r, expected.r, 2.0f / 255.0f) << p.x << ", " << p.z;
+                ASSERT_NEAR(drawn.b, expected.b, 2.0f / 255.0f) << p.x << ", " << p.z;
+                found = true;
+                break;
+            }
+            ASSERT_TRUE(found) << "no hole at " << p.x << ", " << p.z;
+        }
     for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
         const auto& a = vertices[indices[i]];
         const auto& b = vertices[indices[i + 1]];

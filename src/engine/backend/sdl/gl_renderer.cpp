@@ -198,11 +198,22 @@ struct StaticBatch {
     glm::vec3 low{0.0f}, high{0.0f};
 };
 
-// What the camera loop sorts: a mesh of the list (index >= 0) or a batch (-1 - index).
+// What the camera loop sorts: a mesh of the list (index >= 0) or a batch (-1 - index), with
+// the detail of its round mesh.
 struct DrawItem {
     float depth;
     int index;
+    int detail = 0;
 };
+
+// The coarsest detail of a round mesh whose outline stays within half a pixel of the finest
+// at `radius_px` pixels across the screen.
+int round_detail(float radius_px) {
+    int detail = 0;
+    while (detail + 1 < kRoundDetails && round_detail_error(detail + 1) * radius_px <= 0.5f)
+        ++detail;
+    return detail;
+}
 
 // The planes of a camera's view volume, normals inward (a point is inside when every
 // dot(plane.xyz, p) + plane.w >= 0).
@@ -339,7 +350,7 @@ struct GlRenderer::Impl {
         GLint screen_size = -1;
     } screen_programs[2];
 
-    GpuMesh meshes[4];
+    GpuMesh meshes[4][kRoundDetails];  // boxes and planes have one detail: [0]
     GLuint screen_vao = 0, screen_vbo = 0;
     GLuint white_texture = 0;
     GLuint repeat_sampler = 0;  // meshes: textures tile by uv_scale
@@ -399,11 +410,12 @@ struct GlRenderer::Impl {
         if (white_texture) gl.DeleteTextures(1, &white_texture);
         for (GLuint s : {repeat_sampler, clamp_sampler, text_sampler})
             if (s) gl.DeleteSamplers(1, &s);
-        for (GpuMesh& m : meshes) {
-            if (m.vbo) gl.DeleteBuffers(1, &m.vbo);
-            if (m.ebo) gl.DeleteBuffers(1, &m.ebo);
-            if (m.vao) gl.DeleteVertexArrays(1, &m.vao);
-        }
+        for (auto& details : meshes)
+            for (GpuMesh& m : details) {
+                if (m.vbo) gl.DeleteBuffers(1, &m.vbo);
+                if (m.ebo) gl.DeleteBuffers(1, &m.ebo);
+                if (m.vao) gl.DeleteVertexArrays(1, &m.vao);
+            }
         delete_particle_objects();
         if (static_vbo) gl.DeleteBuffers(1, &static_vbo);
         if (static_ebo) gl.DeleteBuffers(1, &static_ebo);
@@ -460,9 +472,9 @@ struct GlRenderer::Impl {
         return s;
     }
 
-    void upload_mesh(MeshKind kind) {
-        const MeshData data = make_unit_mesh(kind);
-        GpuMesh& m = meshes[int(kind)];
+    void upload_mesh(MeshKind kind, int detail) {
+        const MeshData data = make_unit_mesh(kind, detail);
+        GpuMesh& m = meshes[int(kind)][detail];
         gl.GenVertexArrays(1, &m.vao);
         gl.BindVertexArray(m.vao);
         gl.GenBuffers(1, &m.vbo);
@@ -722,8 +734,11 @@ struct GlRenderer::Impl {
         if (!linked) return false;
         gl.UseProgram(0);
 
-        for (MeshKind k : {MeshKind::box, MeshKind::plane, MeshKind::capsule, MeshKind::sphere})
-            upload_mesh(k);
+        for (MeshKind k : {MeshKind::box, MeshKind::plane})
+            upload_mesh(k, 0);
+        for (MeshKind k : {MeshKind::capsule, MeshKind::sphere})
+            for (int detail = 0; detail < kRoundDetails; ++detail)
+                upload_mesh(k, detail);
         // The unit meshes have no colour or lit attributes: they read these constants.
         gl.VertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);
         gl.VertexAttrib1f(4, 1.0f);
@@ -1105,6 +1120,8 @@ struct GlRenderer::Impl {
         const glm::mat4 view_projection = cam.projection * cam.view;
         const Frustum frustum(view_projection);
         const glm::vec4 depth_row = glm::transpose(view_projection)[3];  // clip w: view depth
+        // Pixels on screen of a metre at clip w 1, for picking the detail of round meshes.
+        const float pixels_per_metre = std::abs(cam.projection[1][1]) * 0.5f * float(bottom - top);
         opaque_items.clear();
         blended_items.clear();
         for (std::size_t i = 0; i < frame.meshes.size(); ++i) {
@@ -1121,10 +1138,13 @@ struct GlRenderer::Impl {
                 continue;
             }
             const float depth = glm::dot(depth_row, glm::vec4(centre, 1.0f));
+            const bool round = m.mesh == MeshKind::capsule || m.mesh == MeshKind::sphere;
+            const int detail =
+                round && depth > radius ? round_detail(radius * pixels_per_metre / depth) : 0;
             if (m.colour.a >= 1.0f)
-                opaque_items.push_back({depth - radius, int(i)});
+                opaque_items.push_back({depth - radius, int(i), detail});
             else
-                blended_items.push_back({depth, int(i)});
+                blended_items.push_back({depth, int(i), detail});
         }
         for (std::size_t i = 0; i < static_batches.size(); ++i) {
             const StaticBatch& b = static_batches[i];
@@ -1185,7 +1205,7 @@ struct GlRenderer::Impl {
                     reinterpret_cast<const void*>(b.first_index * sizeof(std::uint32_t)));
             } else {
                 const MeshDraw& m = frame.meshes[std::size_t(item.index)];
-                const GpuMesh& mesh = meshes[int(m.mesh)];
+                const GpuMesh& mesh = meshes[int(m.mesh)][item.detail];
                 bind(texture_for(m.texture, all), mesh.vao);
                 upload(view_projection * m.model, glm::inverseTranspose(glm::mat3(m.model)),
                        m.unlit ? 0.0f : 1.0f, m.uv_scale, m.colour);

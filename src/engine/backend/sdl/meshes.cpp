@@ -1,5 +1,6 @@
 #include "engine/backend/sdl/meshes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/gtc/constants.hpp>
@@ -8,10 +9,14 @@ namespace engine {
 
 namespace {
 
-// Round meshes: enough segments that a capsule enemy looks round up close, few enough that a
-// crowd of them stays cheap on a phone.
-constexpr int kSegments = 24;
-constexpr int kRingsPerHalf = 8;
+// Round meshes by detail: the finest has enough segments that a capsule enemy looks round up
+// close; the coarser ones are for the same shapes a few pixels across, where the finest would
+// cost triangles smaller than a pixel.
+struct Roundness {
+    int segments;
+    int rings_per_half;
+};
+constexpr Roundness kRoundness[kRoundDetails] = {{24, 8}, {12, 4}, {8, 3}};
 
 void add_quad_face(MeshData& m, glm::vec3 normal, glm::vec3 right, glm::vec3 up, float offset) {
     const auto base = std::uint16_t(m.vertices.size());
@@ -48,24 +53,24 @@ struct Ring {
 };
 
 // A surface of revolution of radius 0.5 through the given rings, top to bottom.
-MeshData lathe(const std::vector<Ring>& rings) {
+MeshData lathe(const std::vector<Ring>& rings, int segments) {
     MeshData m;
     const float top = 0.5f + rings.front().y_offset;
     const float height = top - (-0.5f + rings.back().y_offset);
     for (const Ring& ring : rings) {
         const float y = std::sin(ring.latitude);
         const float r = std::cos(ring.latitude);
-        for (int s = 0; s <= kSegments; ++s) {
-            const float longitude = glm::two_pi<float>() * float(s) / kSegments;
+        for (int s = 0; s <= segments; ++s) {
+            const float longitude = glm::two_pi<float>() * float(s) / float(segments);
             const glm::vec3 n{r * std::cos(longitude), y, -r * std::sin(longitude)};
             const glm::vec3 p = 0.5f * n + glm::vec3(0, ring.y_offset, 0);
             m.vertices.push_back(
-                {p, glm::normalize(n), {float(s) / kSegments, (top - p.y) / height}});
+                {p, glm::normalize(n), {float(s) / float(segments), (top - p.y) / height}});
         }
     }
-    const int row = kSegments + 1;
+    const int row = segments + 1;
     for (int i = 0; i + 1 < int(rings.size()); ++i) {
-        for (int s = 0; s < kSegments; ++s) {
+        for (int s = 0; s < segments; ++s) {
             const auto a = std::uint16_t(i * row + s), b = std::uint16_t(a + row);
             const auto c = std::uint16_t(b + 1), d = std::uint16_t(a + 1);
             // Skip the triangles that collapse to a point at the poles.
@@ -83,43 +88,49 @@ MeshData lathe(const std::vector<Ring>& rings) {
     return m;
 }
 
-std::vector<Ring> hemisphere_rings(bool upper, float y_offset) {
+std::vector<Ring> hemisphere_rings(bool upper, float y_offset, int count) {
     std::vector<Ring> rings;
-    for (int i = 0; i <= kRingsPerHalf; ++i) {
-        const float t = float(i) / kRingsPerHalf;
+    for (int i = 0; i <= count; ++i) {
+        const float t = float(i) / float(count);
         const float lat = upper ? glm::half_pi<float>() * (1.0f - t) : -glm::half_pi<float>() * t;
         rings.push_back({lat, y_offset});
     }
     return rings;
 }
 
-MeshData make_sphere() {
-    auto rings = hemisphere_rings(true, 0.0f);
-    auto lower = hemisphere_rings(false, 0.0f);
+MeshData make_sphere(Roundness r) {
+    auto rings = hemisphere_rings(true, 0.0f, r.rings_per_half);
+    auto lower = hemisphere_rings(false, 0.0f, r.rings_per_half);
     rings.insert(rings.end(), lower.begin() + 1, lower.end());  // one shared equator
-    return lathe(rings);
+    return lathe(rings, r.segments);
 }
 
-MeshData make_capsule() {
+MeshData make_capsule(Roundness r) {
     // The equator appears twice, 1 apart: the band between is the cylinder.
-    auto rings = hemisphere_rings(true, 0.5f);
-    auto lower = hemisphere_rings(false, -0.5f);
+    auto rings = hemisphere_rings(true, 0.5f, r.rings_per_half);
+    auto lower = hemisphere_rings(false, -0.5f, r.rings_per_half);
     rings.insert(rings.end(), lower.begin(), lower.end());
-    return lathe(rings);
+    return lathe(rings, r.segments);
 }
 
 }  // namespace
 
-MeshData make_unit_mesh(MeshKind kind) {
+float round_detail_error(int detail) {
+    const int segments = kRoundness[std::clamp(detail, 0, kRoundDetails - 1)].segments;
+    return 1.0f - std::cos(glm::pi<float>() / float(segments));
+}
+
+MeshData make_unit_mesh(MeshKind kind, int detail) {
+    const Roundness round = kRoundness[std::clamp(detail, 0, kRoundDetails - 1)];
     switch (kind) {
         case MeshKind::box:
             return make_box();
         case MeshKind::plane:
             return make_plane();
         case MeshKind::capsule:
-            return make_capsule();
+            return make_capsule(round);
         case MeshKind::sphere:
-            return make_sphere();
+            return make_sphere(round);
     }
     return make_box();
 }

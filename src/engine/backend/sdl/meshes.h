@@ -23,6 +23,12 @@ struct MeshData {
     std::vector<std::uint16_t> indices;  // triangles
 };
 
-MeshData make_unit_mesh(MeshKind kind);
+// Capsules and spheres come in kRoundDetails levels of detail, 0 the finest; boxes and planes
+// are the same at every level.
+constexpr int kRoundDetails = 3;
+MeshData make_unit_mesh(MeshKind kind, int detail = 0);
+// How far the outline of a round mesh of `detail` falls inside the true circle, as a share of
+// its radius: the renderer picks the coarsest level whose error is under a pixel's fraction.
+float round_detail_error(int detail);
 
 }  // namespace engine

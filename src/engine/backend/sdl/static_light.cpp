@@ -99,6 +99,38 @@ glm::vec3 StaticLight::glow(glm::vec3 p, glm::vec3 n) const {
     return glm::min(sum, glm::vec3(1.0f));
 }
 
+// The cuts of a face's fine lattice (`count` + 1 lines along one axis) that the light needs:
+// a line is left out when, on every line across, the colours there lie on the straight run
+// between the kept lines either side, so the face looks the same with far fewer triangles.
+// `colour(i, j)` is the colour at line i of this axis and line j of the other.
+template <typename Colour>
+std::vector<int> needed_cuts(int count, int across, Colour colour) {
+    constexpr float kSame = 1.0f / 255.0f;  // under one step of an 8-bit channel
+    auto straight = [&](int from, int to) {
+        for (int i = from + 1; i < to; ++i) {
+            const float t = float(i - from) / float(to - from);
+            for (int j = 0; j <= across; ++j) {
+                const glm::vec4 d = glm::mix(colour(from, j), colour(to, j), t) - colour(i, j);
+                if (std::max({std::abs(d.r), std::abs(d.g), std::abs(d.b), std::abs(d.a)}) > kSame)
+                    return false;
+            }
+        }
+        return true;
+    };
+    std::vector<int> cuts{0};
+    int to = 1;
+    while (to < count) {
+        if (straight(cuts.back(), to + 1)) {
+            ++to;
+        } else {
+            cuts.push_back(to);
+            ++to;
+        }
+    }
+    cuts.push_back(count);
+    return cuts;
+}
+
 void StaticLight::append(std::size_t index, const MeshData& unit,
                          std::vector<StaticVertex>& vertices,
                          std::vector<std::uint32_t>& indices) const {
@@ -115,7 +147,7 @@ void StaticLight::append(std::size_t index, const MeshData& unit,
             const glm::vec3 tint = glm::vec3(keep) + glow(world, normal);
             colour = glm::vec4(glm::vec3(colour) * tint, colour.a);
         }
-        vertices.push_back({world, normal, uv * m.uv_scale, colour, lit ? 1.0f : 0.0f});
+        return StaticVertex{world, normal, uv * m.uv_scale, colour, lit ? 1.0f : 0.0f};
     };
     // Boxes and planes are quads of four vertices (two triangles 0 1 2, 0 2 3): each is cut
     // into tiles so the light can vary across it. Round meshes keep their own vertices.
@@ -123,11 +155,12 @@ void StaticLight::append(std::size_t index, const MeshData& unit,
     if (!quads) {
         const auto base = std::uint32_t(vertices.size());
         for (const MeshVertex& v : unit.vertices)
-            vertex(v.position, v.normal, v.uv);
+            vertices.push_back(vertex(v.position, v.normal, v.uv));
         for (std::uint16_t i : unit.indices)
             indices.push_back(base + i);
         return;
     }
+    std::vector<StaticVertex> lattice;
     for (std::size_t q = 0; q + 3 < unit.vertices.size(); q += 4) {
         const MeshVertex* c = &unit.vertices[q];
         const glm::vec3 w0(m.model * glm::vec4(c[0].position, 1.0f));
@@ -135,7 +168,8 @@ void StaticLight::append(std::size_t index, const MeshData& unit,
         const glm::vec3 w3(m.model * glm::vec4(c[3].position, 1.0f));
         const int across = std::clamp(int(std::ceil(glm::distance(w0, w1) / kTile)), 1, kMostTiles);
         const int up = std::clamp(int(std::ceil(glm::distance(w0, w3) / kTile)), 1, kMostTiles);
-        const auto base = std::uint32_t(vertices.size());
+        // The light at every tile corner; only the rows and columns it varies over are kept.
+        lattice.clear();
         for (int j = 0; j <= up; ++j)
             for (int i = 0; i <= across; ++i) {
                 const float s = float(i) / float(across), t = float(j) / float(up);
@@ -143,11 +177,24 @@ void StaticLight::append(std::size_t index, const MeshData& unit,
                 const glm::vec3 top = glm::mix(c[3].position, c[2].position, s);
                 const glm::vec2 uv_bottom = glm::mix(c[0].uv, c[1].uv, s);
                 const glm::vec2 uv_top = glm::mix(c[3].uv, c[2].uv, s);
-                vertex(glm::mix(bottom, top, t), c[0].normal, glm::mix(uv_bottom, uv_top, t));
+                lattice.push_back(
+                    vertex(glm::mix(bottom, top, t), c[0].normal, glm::mix(uv_bottom, uv_top, t)));
             }
-        const auto row = std::uint32_t(across + 1);
-        for (int j = 0; j < up; ++j)
-            for (int i = 0; i < across; ++i) {
+        auto at = [&](int i, int j) -> const glm::vec4& {
+            return lattice[std::size_t(j) * std::size_t(across + 1) + std::size_t(i)].colour;
+        };
+        const std::vector<int> columns =
+            needed_cuts(across, up, [&](int i, int j) { return at(i, j); });
+        const std::vector<int> rows =
+            needed_cuts(up, across, [&](int j, int i) { return at(i, j); });
+        const auto base = std::uint32_t(vertices.size());
+        for (int j : rows)
+            for (int i : columns)
+                vertices.push_back(
+                    lattice[std::size_t(j) * std::size_t(across + 1) + std::size_t(i)]);
+        const auto row = std::uint32_t(columns.size());
+        for (std::size_t j = 0; j + 1 < rows.size(); ++j)
+            for (std::size_t i = 0; i + 1 < columns.size(); ++i) {
                 const std::uint32_t a = base + std::uint32_t(j) * row + std::uint32_t(i);
                 const std::uint32_t b = a + 1, d = a + row, e = d + 1;
                 for (std::uint32_t k : {a, b, e, a, e, d})
