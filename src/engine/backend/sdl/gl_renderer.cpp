@@ -1087,12 +1087,18 @@ struct GlRenderer::Impl {
         gl.DepthMask(GL_TRUE);
         if (cam.shape == ViewShape::round) {
             begin_round_view(cam, x1 - x0, bottom - top);
-        } else if (cam.clear_colour_buffer) {
-            gl.ClearColor(cam.clear_colour.r, cam.clear_colour.g, cam.clear_colour.b,
-                          cam.clear_colour.a);
-            gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         } else {
-            gl.Clear(GL_DEPTH_BUFFER_BIT);
+            // The stencil goes with the depth: depth and stencil share their pixels, and
+            // clearing both is a plain fill where depth alone must keep the stencil bits.
+            // A square view never reads the stencil.
+            gl.StencilMask(0xff);
+            GLbitfield buffers = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+            if (cam.clear_colour_buffer) {
+                gl.ClearColor(cam.clear_colour.r, cam.clear_colour.g, cam.clear_colour.b,
+                              cam.clear_colour.a);
+                buffers |= GL_COLOR_BUFFER_BIT;
+            }
+            gl.Clear(buffers);
         }
 
         gl.Enable(GL_DEPTH_TEST);
