@@ -95,7 +95,7 @@ std::optional<std::vector<ScriptCommand>> parse_input_script(std::string_view te
         c.line = line_no;
         if (w.size() < 3 || w[0] != "at") return fail("expected \"at SECONDS COMMAND ...\"");
         if (!parse_number(w[1], c.time) || !std::isfinite(c.time) || c.time < 0)
-            return fail("\"" + std::string(w[1]) + "\" is not a time in seconds");
+            return fail(fmt::format("\"{}\" is not a time in seconds", w[1]));
         if (c.time < last_time) return fail("times must not go backwards");
         last_time = c.time;
         std::string_view verb = w[2];

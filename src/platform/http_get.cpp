@@ -518,7 +518,10 @@ private:
 
 std::string host_header(const HttpAddress& a) {
     bool v6 = a.host.find(':') != std::string::npos;
-    std::string h = v6 ? "[" + a.host + "]" : a.host;
+    std::string h;
+    if (v6) h += '[';
+    h += a.host;
+    if (v6) h += ']';
     if (a.port != (a.https ? 443 : 80)) h += ":" + std::to_string(a.port);
     return h;
 }

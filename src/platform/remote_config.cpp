@@ -180,18 +180,18 @@ struct FetchJob {
 };
 
 // The values of the saved copy after a failed fetch, with the end of the warning line.
-RemoteConfig::Outcome fall_back(const FetchJob& job, std::string warning) {
+RemoteConfig::Outcome fall_back(const std::filesystem::path& file, std::string warning) {
     RemoteConfig::Outcome out;
     bool exists = false;
     std::string why;
-    if (auto values = read_values_file(job.file, exists, why)) {
+    if (auto values = read_values_file(file, exists, why)) {
         out.origin = ConfigOrigin::Cached;
         out.values = std::move(*values);
         out.warning = warning + "; using the values saved by an earlier session";
         if (!why.empty()) out.warning += " (" + why + ")";
     } else if (exists) {
-        out.warning = warning + "; the saved copy " + job.file.string() + " is no use either (" +
-                      why + "); using default values";
+        out.warning = warning + "; the saved copy " + file.string() + " is no use either (" + why +
+                      "); using default values";
     } else {
         out.warning = warning + "; using default values";
     }
@@ -208,25 +208,25 @@ RemoteConfig::Outcome run_fetch(const FetchJob& job, int wake_fd, const std::ato
         case HttpAnswer::Fault::none:
             break;
         case HttpAnswer::Fault::too_big:
-            return fall_back(job, "Remote config: [body] the answer from " + a.shown +
-                                      " is larger than " +
-                                      std::to_string(RemoteConfig::kMaxBodyBytes / 1024) + " KiB");
+            return fall_back(
+                job.file, "Remote config: [body] the answer from " + a.shown + " is larger than " +
+                              std::to_string(RemoteConfig::kMaxBodyBytes / 1024) + " KiB");
         case HttpAnswer::Fault::late:
-            return fall_back(job, what + " got no whole answer within " +
-                                      std::to_string(job.timeout.count()) + " ms");
+            return fall_back(job.file, what + " got no whole answer within " +
+                                           std::to_string(job.timeout.count()) + " ms");
         case HttpAnswer::Fault::headers:
-            return fall_back(job, what + " refused: " + res.why);
+            return fall_back(job.file, what + " refused: " + res.why);
         default:
-            return fall_back(job, what + " failed: " + printable(res.why, 120));
+            return fall_back(job.file, what + " failed: " + printable(res.why, 120));
     }
     if (res.status != 200)
-        return fall_back(job, what + " answered HTTP " + std::to_string(res.status));
+        return fall_back(job.file, what + " answered HTTP " + std::to_string(res.status));
 
     std::string why;
     std::optional<ConfigValues> values = parse_config_values(res.body, why);
     if (!values)
-        return fall_back(job, "Remote config: [body] the answer from " + a.shown +
-                                  " is not a JSON object of values (" + why + ")");
+        return fall_back(job.file, "Remote config: [body] the answer from " + a.shown +
+                                       " is not a JSON object of values (" + why + ")");
     RemoteConfig::Outcome out;
     out.origin = ConfigOrigin::Remote;
     out.values = std::move(*values);
@@ -452,8 +452,7 @@ void RemoteConfig::fetch() {
     std::optional<Address> address = parse_address(settings_.url, why);
     if (!address) {
         // The saved copy is still worth reading: it came from an address that once worked.
-        FetchJob job{{}, settings_.timeout, file_};
-        post_outcome(fall_back(job,
+        post_outcome(fall_back(file_,
                                "Remote config: [address] the configured address is not "
                                "usable (" +
                                    why + ")"));

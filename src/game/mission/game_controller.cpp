@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "engine/log.h"
 #include "engine/scene.h"
 #include "engine/world.h"
@@ -349,7 +351,7 @@ engine::Sequence Game_Controller::EnemyKillPoints() {
     int i = 0;
     co_await engine::wait_seconds(0.02);
     for (;;) {
-        set_text(killPointText, "+" + std::to_string(i));
+        set_text(killPointText, fmt::format("+{}", i));
         i += 1;
         if (i < 26) {
             co_await engine::wait_seconds(0.02);
@@ -371,7 +373,7 @@ engine::Sequence Game_Controller::EnemyBossKillPoints() {
     } else {
         co_await engine::wait_seconds(0.0001);
         for (;;) {
-            set_text(killPointText, "+" + std::to_string(i));
+            set_text(killPointText, fmt::format("+{}", i));
             i += 1;
             if (i <= B) {
                 co_await engine::wait_seconds(0.0001);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include <fmt/format.h>
+
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/world.h"
@@ -19,7 +21,7 @@ std::string play_time_text(float seconds) {
     double s = std::isnan(seconds) ? 0.0 : std::clamp(double(seconds), 0.0, kMaxSeconds);
     const auto t = static_cast<std::int64_t>(s);
     const std::int64_t secs = t % 60;
-    return "0" + std::to_string(t / 60) + (secs <= 9 ? ":0" : ":") + std::to_string(secs);
+    return fmt::format("0{}{}{}", t / 60, secs <= 9 ? ":0" : ":", secs);
 }
 
 void Timer::on_enable() {
