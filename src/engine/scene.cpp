@@ -153,6 +153,7 @@ void Scene::destroy_now(GameObject& o) {
 
 void Scene::remove_destroyed() {
     while (!pending_destroy_.empty()) {
+        ++removals_;
         std::vector<GameObject*> batch;
         batch.swap(pending_destroy_);
         for (GameObject* o : batch)

@@ -61,6 +61,9 @@ public:
     // The object of `id` while it lives (not destroyed, nor waiting to be): a reference that
     // cannot dangle.
     GameObject* find_id(ObjectId id) const;
+    // New after each end-of-frame removal of destroyed objects: a pointer kept from an earlier
+    // look-up (and checked for destroyed()) is good while this stays the same.
+    std::uint64_t removals() const { return removals_; }
 
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
 
@@ -142,6 +145,7 @@ private:
     std::map<std::string, std::vector<GameObject*>, std::less<>> tagged_;  // all but the default
     ObjectId next_id_ = 1;
     std::uint64_t static_changes_ = 0;
+    std::uint64_t removals_ = 0;
     bool live_ = false;  // begin() has run: new objects wake at once
     int suspend_ = 0;    // > 0 while a prefab is being built
 };

@@ -139,6 +139,38 @@ TEST(RadarTest, ARebuildMarksOnlyTodaysEnemiesAndTakesEarlierMarkersOffTheRadar)
     EXPECT_EQ(r.t.scene().find_id(first_near[1]), nullptr);
 }
 
+TEST(RadarTest, FarMarkersFollowTheirEnemiesFrameByFrameAndAGoneEnemyIsSkipped) {
+    // Two far enemies, one turned and one scaled: the rim marker sits in its enemy's space.
+    RadarScene r({{60, 0, 5}, {5, 0, 70}, {5, 0, 90}});
+    r.enemies[0]->transform.local_rotation = glm::angleAxis(1.0f, glm::vec3(0, 1, 0));
+    r.enemies[1]->transform.local_scale = glm::vec3(2.0f);
+    r.t.step();
+    const glm::vec3 centre(5, 0, 5);
+    auto on_rim_toward = [&](std::size_t i, glm::vec3 enemy_at) {
+        const glm::vec3 rim = r.rim(i)->transform.position();
+        EXPECT_NEAR(glm::distance(rim, centre), 30.0f, 1e-3f);
+        EXPECT_LT(glm::distance(glm::normalize(rim - centre), glm::normalize(enemy_at - centre)),
+                  1e-4f);
+    };
+    // Each step the enemies walk on, still far; one goes without a rebuild.
+    const glm::vec3 walks[][2] = {{{60, 0, 5}, {5, 0, 70}},
+                                  {{50, 0, 45}, {-50, 0, 40}},
+                                  {{50, 0, 45}, {-50, 0, 40}},  // standing still
+                                  {{-40, 5, -30}, {70, 0, 5}}};
+    for (std::size_t step = 0; step < std::size(walks); ++step) {
+        SCOPED_TRACE(step);
+        for (std::size_t i = 0; i < 2; ++i)
+            r.enemies[i]->transform.local_position = walks[step][i];
+        if (step == 1) r.t.scene().destroy(*r.enemies[2]);
+        r.t.step();
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(r.rim(i)->layer, r.layer("Radar"));
+            on_rim_toward(i, walks[step][i]);
+        }
+    }
+    EXPECT_EQ(r.rim(2), nullptr);
+}
+
 // --- the navigator
 
 struct NavScene {

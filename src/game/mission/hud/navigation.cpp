@@ -49,7 +49,10 @@ void Navigation::late_update() {
 }
 
 glm::vec2 Navigation::ConvertToNavPosition(glm::vec3 pos) const {
-    const glm::vec3 o = transform().position();
+    return nav_position(pos, transform().position());
+}
+
+glm::vec2 Navigation::nav_position(glm::vec3 pos, glm::vec3 o) const {
     const float half = Size * Scale * 0.5f;
     return {inposition.x + ((pos.x - o.x) + half) / Scale,
             inposition.y + (half - (north_of(pos) - north_of(o))) / Scale};
@@ -66,7 +69,7 @@ void Navigation::DrawNav(engine::Gui& gui, const std::vector<engine::GameObject*
     for (const engine::GameObject* e : enemylists) {
         const glm::vec3 at = e->transform.position();
         if (glm::distance(o, at) > Distance * Scale) continue;
-        glm::vec2 p = ConvertToNavPosition(at);
+        glm::vec2 p = nav_position(at, o);
         const float from_centre = glm::length(p - c);
         if (from_centre + half_w >= Size * 0.5f) {
             // In range but past the overlay's circle: on its rim, in the enemy's direction.

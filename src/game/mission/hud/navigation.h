@@ -49,6 +49,7 @@ public:
     float yaw_degrees() const;
 
 private:
+    glm::vec2 nav_position(glm::vec3 pos, glm::vec3 o) const;  // `o`: the object's position
     std::vector<engine::GameObject*> found_;  // kept: searching each frame allocates nothing
 };
 

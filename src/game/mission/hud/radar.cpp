@@ -1,6 +1,10 @@
 #include "game/mission/hud/radar.h"
 
+#include <cmath>
+#include <cstring>
+
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/game_object.h"
 #include "engine/sequence.h"
@@ -78,26 +82,75 @@ void Radar::put_on(engine::ObjectId marker_id, int layer) const {
     if (engine::GameObject* m = scene().find_id(marker_id)) m->layer = layer;
 }
 
+void Radar::refresh_pairs() {
+    if (paired_removals_ == scene().removals() && paired_near_ == radarobjects &&
+        paired_rim_ == borderobjects)
+        return;
+    paired_removals_ = scene().removals();
+    paired_near_ = radarobjects;
+    paired_rim_ = borderobjects;
+    pairs_.assign(radarobjects.size(), Pair{});
+    placings_.assign(radarobjects.size(), Placing{});
+    for (std::size_t i = 0; i < radarobjects.size() && i < borderobjects.size(); ++i) {
+        engine::GameObject* near_marker = scene().find_id(radarobjects[i]);
+        engine::GameObject* rim_marker = scene().find_id(borderobjects[i]);
+        if (near_marker && rim_marker) pairs_[i] = {near_marker, rim_marker};
+    }
+}
+
+glm::vec3 Radar::local_of(Placing& placing, const engine::GameObject& enemy, glm::vec3 at) const {
+    const glm::mat4 world = enemy.transform.world_matrix();
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bits on purpose, a float matrix
+    if (placing.enemy != &enemy || std::memcmp(&world, &placing.world, sizeof world) != 0) {
+        placing = {&enemy, world, glm::inverse(world)};
+    }
+    return glm::vec3(placing.inverse * glm::vec4(at, 1.0f));
+}
+
 void Radar::late_update() {
     if (!startradar) return;
+    refresh_pairs();
     const glm::vec3 r = transform().position();
-    for (std::size_t i = 0; i < radarobjects.size(); ++i) {
-        engine::GameObject* near_marker = scene().find_id(radarobjects[i]);
-        engine::GameObject* rim_marker =
-            i < borderobjects.size() ? scene().find_id(borderobjects[i]) : nullptr;
-        if (!near_marker || !rim_marker) continue;
+    // The aim object turns toward each far enemy in turn; what it would read is worked out here
+    // and only its last turn is kept, as if it had turned to each one.
+    engine::Transform* aim = helptransform ? &helptransform->transform : nullptr;
+    const engine::GameObject* aim_parent = aim ? aim->parent() : nullptr;
+    const glm::vec3 aim_from = aim ? aim->position() : glm::vec3(0.0f);
+    const glm::quat aim_parent_inverse =
+        aim_parent ? glm::inverse(aim_parent->transform.rotation()) : glm::quat(1, 0, 0, 0);
+    glm::quat aim_turn = aim ? aim->local_rotation : glm::quat(1, 0, 0, 0);
+    bool aim_turned = false;
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+        engine::GameObject* near_marker = pairs_[i].near_marker;
+        engine::GameObject* rim_marker = pairs_[i].rim_marker;
+        if (!near_marker || near_marker->destroyed() || rim_marker->destroyed()) continue;
         const glm::vec3 at = near_marker->transform.position();
+        const engine::GameObject* parent = rim_marker->transform.parent();
         if (glm::distance(at, r) > switchDistance) {
             glm::vec3 forward = glm::normalize(at - r);
-            if (helptransform) {
-                helptransform->transform.look_at(at);
-                forward = helptransform->transform.forward();
+            if (aim) {
+                // As Transform::look_at, then forward(), for the aim object.
+                const glm::vec3 to = at - aim_from;
+                const float length = glm::length(to);
+                if (length > 1e-6f) {
+                    const glm::vec3 dir = to / length;
+                    const glm::vec3 up =
+                        std::abs(dir.y) > 0.9999f ? glm::vec3(0, 0, -1) : glm::vec3(0, 1, 0);
+                    const glm::quat turn = glm::quatLookAt(dir, up);
+                    aim_turn = aim_parent ? aim_parent_inverse * turn : turn;
+                    aim_turned = true;
+                }
+                glm::quat q = aim_turn;
+                for (const engine::GameObject* p = aim_parent; p; p = p->transform.parent())
+                    q = p->transform.local_rotation * q;
+                forward = q * glm::vec3(0, 0, -1);
             }
-            rim_marker->transform.set_position(r + switchDistance * forward);
+            const glm::vec3 rim_at = r + switchDistance * forward;
+            rim_marker->transform.local_position =
+                parent ? local_of(placings_[i], *parent, rim_at) : rim_at;
             rim_marker->layer = radar_;
             near_marker->layer = invisible_;
-        } else if (const engine::GameObject* parent = rim_marker->transform.parent();
-                   parent && parent->tag == "Dead") {
+        } else if (parent && parent->tag == "Dead") {
             rim_marker->layer = dead_;
             near_marker->layer = dead_;
         } else {
@@ -105,6 +158,7 @@ void Radar::late_update() {
             near_marker->layer = radar_;
         }
     }
+    if (aim_turned) aim->local_rotation = aim_turn;
 }
 
 }  // namespace game

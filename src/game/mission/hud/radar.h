@@ -3,7 +3,10 @@
 // stand and far ones on the rim of its range. Changes no game state.
 #pragma once
 
+#include <cstdint>
 #include <vector>
+
+#include <glm/glm.hpp>
 
 #include "engine/component.h"
 #include "engine/scene.h"
@@ -39,6 +42,25 @@ public:
 private:
     engine::Sequence start_after_wait();
     void put_on(engine::ObjectId marker_id, int layer) const;
+    // The markers of the lists, looked up again only when the lists or the scene's objects
+    // change; a null pair is skipped.
+    struct Pair {
+        engine::GameObject* near_marker = nullptr;
+        engine::GameObject* rim_marker = nullptr;
+    };
+    void refresh_pairs();
+    // A rim marker's place in its enemy's space: the enemy's inverse matrix is kept while the
+    // enemy stays where it is.
+    struct Placing {
+        const engine::GameObject* enemy = nullptr;
+        glm::mat4 world{0.0f}, inverse{0.0f};
+    };
+    glm::vec3 local_of(Placing& placing, const engine::GameObject& enemy, glm::vec3 at) const;
+
+    std::vector<Pair> pairs_;
+    std::vector<Placing> placings_;                           // one per pair
+    std::vector<engine::ObjectId> paired_near_, paired_rim_;  // the lists pairs_ was made from
+    std::uint64_t paired_removals_ = 0;
     int radar_ = 0, invisible_ = 0, dead_ = 0;  // the layers' numbers
     Game_Controller* controller_ = nullptr;
 };
