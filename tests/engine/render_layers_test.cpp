@@ -133,10 +133,16 @@ TEST(RenderLayersTest, LookAtTurnsForwardToTheTargetAndAnIdIsFoundOnlyWhileItsOb
     const ObjectId id = b->id();
     EXPECT_EQ(t.scene().find_id(id), b);
     EXPECT_EQ(t.scene().find_id(a->id()), a);
+    // A pointer kept from a look-up is good while nothing has been removed since.
+    const std::uint64_t removals = t.scene().removals();
+    t.step();
+    EXPECT_EQ(t.scene().removals(), removals);
     t.scene().destroy(*b);
     EXPECT_EQ(t.scene().find_id(id), nullptr);  // waiting to go already counts as gone
+    EXPECT_TRUE(b->destroyed());
     t.step();
     EXPECT_EQ(t.scene().find_id(id), nullptr);
+    EXPECT_NE(t.scene().removals(), removals);
     EXPECT_EQ(t.scene().find_id(12345), nullptr);
 }
 
