@@ -19,9 +19,9 @@ struct HttpAddress {
 };
 
 struct HttpLimits {
-    std::size_t max_header_lines = 100;        // status line and headers
-    std::size_t max_header_bytes = 32 * 1024;  // all of them together
-    std::size_t max_body_bytes = 256 * 1024;
+    std::size_t max_header_lines = 100;                     // status line and headers
+    std::size_t max_header_bytes = std::size_t{32} * 1024;  // all of them together
+    std::size_t max_body_bytes = std::size_t{256} * 1024;
 };
 
 struct HttpAnswer {
