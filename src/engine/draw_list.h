@@ -80,6 +80,9 @@ struct ScreenDraw {
     float font_px = 24.0f;
     TextAlign align = TextAlign::centre;
     bool bold = false;
+    // A rim of `outline` round the letters, `outline_px` wide (kind text; none at alpha 0).
+    Colour outline{0.0f, 0.0f, 0.0f, 0.0f};
+    float outline_px = 0.0f;
     Rect clip{};  // window pixels outside which nothing of it shows; empty: the whole window
 };
 

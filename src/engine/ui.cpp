@@ -146,23 +146,9 @@ void Text::draw(std::vector<ScreenDraw>& out, float scale) const {
     d.align = align;
     d.bold = bold;
     if (outline.a > 0.0f) {
-        // Eight copies a little off each way make the rim; the same text image serves them all.
-        const float w = std::max(1.0f, std::round(d.font_px * 0.06f));
-        const Colour rim{outline.r, outline.g, outline.b, outline.a * d.colour.a};
-        static constexpr glm::vec2 dirs[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
-                                              {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
-        // A text too long to sit inside its string is not copied eight times: each copy takes
-        // one of the frame's kept strings.
-        const bool kept = d.text.size() > std::string().capacity();
-        std::string text_of_all = kept ? std::move(d.text) : std::string();
-        for (const glm::vec2 dir : dirs) {
-            ScreenDraw& r = out.emplace_back(d);
-            if (kept) r.text = world().draw_texts().take(text_of_all);
-            r.rect.x += dir.x * w;
-            r.rect.y += dir.y * w;
-            r.colour = rim;
-        }
-        if (kept) d.text = std::move(text_of_all);
+        // The renderer bakes the rim into the text's image: one quad, not nine.
+        d.outline_px = std::max(1.0f, std::round(d.font_px * 0.06f));
+        d.outline = {outline.r, outline.g, outline.b, outline.a * d.colour.a};
     }
     out.push_back(std::move(d));
 }

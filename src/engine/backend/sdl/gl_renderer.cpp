@@ -140,12 +140,15 @@ struct BasicTextKey {
     int wrap_width = 0;
     LineAlign align = LineAlign::left;
     bool bold = false;
+    // An outlined text's image holds its colours and rim; a plain one is white, tinted when drawn.
+    std::uint32_t fill = 0, rim = 0;
+    int rim_px = 0;
 };
 using TextKey = BasicTextKey<std::string>;
 using TextKeyView = BasicTextKey<std::string_view>;
 
 TextKeyView view_of(const TextKey& k) {
-    return {k.text, k.pixel_size, k.wrap_width, k.align, k.bold};
+    return {k.text, k.pixel_size, k.wrap_width, k.align, k.bold, k.fill, k.rim, k.rim_px};
 }
 TextKeyView view_of(const TextKeyView& k) {
     return k;
@@ -159,7 +162,8 @@ struct TextKeyHash {
         std::size_t h = std::hash<std::string_view>()(k.text);
         const std::size_t extra = std::size_t(k.pixel_size) * 1000003u ^
                                   std::size_t(k.wrap_width) * 7919u ^ (std::size_t(k.align) << 1) ^
-                                  std::size_t(k.bold);
+                                  std::size_t(k.bold) ^ std::size_t(k.rim_px) << 3 ^
+                                  (std::size_t(k.fill) << 32 | k.rim);
         return h ^ (extra + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
     }
 };
@@ -170,7 +174,8 @@ struct TextKeyEqual {
     bool operator()(const A& a, const B& b) const {
         const TextKeyView x = view_of(a), y = view_of(b);
         return x.text == y.text && x.pixel_size == y.pixel_size && x.wrap_width == y.wrap_width &&
-               x.align == y.align && x.bold == y.bold;
+               x.align == y.align && x.bold == y.bold && x.fill == y.fill && x.rim == y.rim &&
+               x.rim_px == y.rim_px;
     }
 };
 
@@ -178,6 +183,7 @@ struct TextEntry {
     AtlasSlot slot;      // on an atlas page, with its padding
     GLuint texture = 0;  // a text too big for a page has its own
     int width = 0, height = 0;
+    int rim_px = 0;  // the rim baked round the text, within width and height
     std::uint64_t last_used = 0;
     // Neither: nothing visible (blank text), kept so it is not retried each frame.
     bool visible() const { return slot.page >= 0 || texture != 0; }
@@ -322,6 +328,21 @@ float fraction_v(TextAlign a) {
         default:
             return 1.0f;
     }
+}
+
+// A colour as four bytes, the precision the screen has: an outlined text's image is made again
+// only when its colours change by a step that shows.
+std::uint32_t packed(Colour c) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v = v << 8 | std::uint32_t(std::lround(std::clamp(c[i], 0.0f, 1.0f) * 255.0f));
+    return v;
+}
+Colour unpacked(std::uint32_t v) {
+    Colour c;
+    for (int i = 3; i >= 0; --i, v >>= 8)
+        c[i] = float(v & 0xffu) / 255.0f;
+    return c;
 }
 
 LineAlign line_align(TextAlign a) {
@@ -819,14 +840,21 @@ struct GlRenderer::Impl {
     }
 
     const TextEntry& text_entry(const ScreenDraw& d) {
-        const TextKeyView key{d.text, std::clamp(int(std::lround(d.font_px)), 1, 512),
-                              d.rect.w > 0 ? int(std::ceil(d.rect.w)) : 0, line_align(d.align),
-                              d.bold};
+        TextKeyView key{d.text, std::clamp(int(std::lround(d.font_px)), 1, 512),
+                        d.rect.w > 0 ? int(std::ceil(d.rect.w)) : 0, line_align(d.align), d.bold};
+        if (d.outline.a > 0.0f && d.outline_px >= 1.0f) {
+            key.fill = packed(d.colour);
+            key.rim = packed(d.outline);
+            key.rim_px = int(d.outline_px);
+        }
         auto it = texts.find(key);
         if (it == texts.end()) {
             TextEntry e;
             TextImage image;
             if (raster.render(d.text, key.pixel_size, key.bold, key.wrap_width, key.align, image)) {
+                if (key.rim_px > 0)
+                    image = with_rim(image, unpacked(key.fill), unpacked(key.rim), key.rim_px);
+                e.rim_px = key.rim_px;
                 e.width = image.width;
                 e.height = image.height;
                 if (!place_on_atlas(image.rgba.data(), image.width, image.height, e.slot))
@@ -834,7 +862,8 @@ struct GlRenderer::Impl {
                 ++stats.text_uploads;
             }
             it = texts
-                     .emplace(TextKey{d.text, key.pixel_size, key.wrap_width, key.align, key.bold},
+                     .emplace(TextKey{d.text, key.pixel_size, key.wrap_width, key.align, key.bold,
+                                      key.fill, key.rim, key.rim_px},
                               e)
                      .first;
         }
@@ -1319,19 +1348,25 @@ struct GlRenderer::Impl {
             if (d.text.empty()) continue;
             const TextEntry& e = text_entry(d);
             if (!e.visible()) continue;
-            const float x =
-                std::round(d.rect.x + (d.rect.w - float(e.width)) * fraction_h(d.align));
-            const float y =
-                std::round(d.rect.y + (d.rect.h - float(e.height)) * fraction_v(d.align));
+            // The letters sit where they would without a rim; the rim reaches out round them.
+            const float rim = float(e.rim_px);
+            const float x = std::round(d.rect.x + (d.rect.w - float(e.width) + 2.0f * rim) *
+                                                      fraction_h(d.align)) -
+                            rim;
+            const float y = std::round(d.rect.y + (d.rect.h - float(e.height) + 2.0f * rim) *
+                                                      fraction_v(d.align)) -
+                            rim;
             const Rect at{x, y, float(e.width), float(e.height)};
+            // An outlined text's image already has its colours.
+            const Colour tint = e.rim_px > 0 ? Colour{1.0f} : d.colour;
             if (e.slot.page < 0) {
-                add_quad(e.texture, text_sampler, d.clip, at, {0, 0, 1, 1}, d.colour,
+                add_quad(e.texture, text_sampler, d.clip, at, {0, 0, 1, 1}, tint,
                          d.rotation_degrees, d.pivot);
                 continue;
             }
             add_quad(atlas_textures[std::size_t(e.slot.page)], text_sampler, d.clip, at,
-                     atlas_uv(e.slot, e.width, e.height, {0, 0, 1, 1}), d.colour,
-                     d.rotation_degrees, d.pivot);
+                     atlas_uv(e.slot, e.width, e.height, {0, 0, 1, 1}), tint, d.rotation_degrees,
+                     d.pivot);
         }
         flush_batch();
         gl.Disable(GL_SCISSOR_TEST);

@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "engine/log.h"
@@ -155,6 +156,47 @@ bool TextRaster::render(std::string_view text, int pixel_size, bool bold, int wr
         SDL_FreeSurface(s);
     }
     return true;
+}
+
+TextImage with_rim(const TextImage& letters, Colour fill, Colour rim, int rim_px) {
+    const int w = std::max(0, rim_px);
+    TextImage out;
+    out.width = letters.width + 2 * w;
+    out.height = letters.height + 2 * w;
+    out.rgba.assign(std::size_t(out.width) * std::size_t(out.height) * 4, 0);
+    fill = glm::clamp(fill, 0.0f, 1.0f);
+    rim = glm::clamp(rim, 0.0f, 1.0f);
+    // Coverage of the letters at (x, y) of `out` for a copy moved by (dx, dy).
+    auto coverage = [&](int x, int y, int dx, int dy) {
+        const int lx = x - w - dx, ly = y - w - dy;
+        if (lx < 0 || ly < 0 || lx >= letters.width || ly >= letters.height) return 0.0f;
+        return float(letters.rgba[(std::size_t(ly) * std::size_t(letters.width) + lx) * 4 + 3]) /
+               255.0f;
+    };
+    static constexpr int dirs[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
+                                       {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
+    for (int y = 0; y < out.height; ++y) {
+        for (int x = 0; x < out.width; ++x) {
+            // Premultiplied "over", each copy on top of the ones before, as blending would.
+            glm::vec3 rgb(0.0f);
+            float alpha = 0.0f;
+            auto over = [&](const Colour& c, float cover) {
+                const float a = c.a * cover;
+                rgb = glm::vec3(c) * a + rgb * (1.0f - a);
+                alpha = a + alpha * (1.0f - a);
+            };
+            for (const auto& d : dirs)
+                over(rim, coverage(x, y, d[0] * w, d[1] * w));
+            over(fill, coverage(x, y, 0, 0));
+            // Where nothing shows, the rim's colour: a filtered edge then fades to the rim.
+            const glm::vec3 straight = alpha > 0.0f ? rgb / alpha : glm::vec3(rim);
+            std::uint8_t* p = &out.rgba[(std::size_t(y) * std::size_t(out.width) + x) * 4];
+            for (int i = 0; i < 3; ++i)
+                p[i] = std::uint8_t(std::lround(std::clamp(straight[i], 0.0f, 1.0f) * 255.0f));
+            p[3] = std::uint8_t(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255.0f));
+        }
+    }
+    return out;
 }
 
 }  // namespace engine

@@ -8,12 +8,20 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/geometry.h"
+
 namespace engine {
 
 struct TextImage {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgba;  // top row first; rgb is white, alpha the glyph coverage
 };
+
+// `letters` (white, alpha the coverage) in `fill` with a rim of `rim` round them, `rim_px` wide:
+// eight copies of the letters moved `rim_px` each way in the rim's colour, the letters over them,
+// composited once here so the whole draws as one blended image. The image grows by `rim_px` on
+// every side; its colours are straight (not premultiplied), as the screen blending expects.
+TextImage with_rim(const TextImage& letters, Colour fill, Colour rim, int rim_px);
 
 enum class LineAlign : std::uint8_t { left, centre, right };
 
