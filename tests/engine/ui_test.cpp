@@ -141,6 +141,37 @@ TEST_F(UiTest, DrawListHasQuadsAndTextsInHierarchyOrder) {
     EXPECT_EQ(screen[2].text, "Go");
 }
 
+// An outlined text is one draw that carries its rim: its colour, faded with the text, and a
+// width that grows with the size; a see-through outline is no rim at all.
+TEST_F(UiTest, AnOutlinedTextIsOneDrawCarryingItsRim) {
+    Text& label = *f.front->find_child("Label")->get<Text>();
+    label.text = "Go";
+    const struct {
+        Colour outline;
+        float font_size, alpha;
+        Colour want_rim;
+        float want_px;
+    } cases[] = {
+        {{0.2f, 0.4f, 0.6f, 0.8f}, 24, 1.0f, {0.2f, 0.4f, 0.6f, 0.8f}, 1},
+        {{0, 0, 0, 0.8f}, 50, 0.5f, {0, 0, 0, 0.4f}, 3},  // at the fixture's scale of 1
+        {{1, 1, 1, 0}, 50, 1.0f, {0, 0, 0, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        label.outline = c.outline;
+        label.font_size = c.font_size;
+        label.alpha = c.alpha;
+        t.step();
+        const auto& screen = t.world.last_draw().screen;
+        ASSERT_EQ(screen.size(), 3u) << c.font_size;
+        const ScreenDraw& d = screen[2];
+        EXPECT_FLOAT_EQ(d.font_px, c.font_size);
+        EXPECT_FLOAT_EQ(d.colour.a, c.alpha);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(d.outline[i], c.want_rim[i]) << c.font_size << " channel " << i;
+        EXPECT_FLOAT_EQ(d.outline_px, c.want_px) << c.font_size;
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -746,6 +746,57 @@ TEST_F(OffscreenRenderer, QuadsTextsAndSpritesDrawInFewCallsInTheirOrder) {
     }
 }
 
+// An outlined text is one image with its rim baked in: the same pixels as eight rim-coloured
+// copies moved by the rim's width and the text over them. Recoloured or faded, it is made again
+// in its new colours.
+TEST_F(OffscreenRenderer, AnOutlinedTextLooksLikeItsNineCopiesInOneImage) {
+    const struct {
+        const char* what;
+        Colour fill, rim;
+        float rim_px;
+        TextAlign align;
+    } cases[] = {
+        {"white on black", {1, 1, 1, 1}, {0, 0, 0, 0.92f}, 2, TextAlign::centre},
+        {"yellow, half faded", {1, 0.8f, 0.2f, 0.5f}, {0.1f, 0, 0.3f, 0.46f}, 2, TextAlign::centre},
+        {"wide red rim at the left", {1, 1, 1, 0.9f}, {0.8f, 0, 0, 0.8f}, 4, TextAlign::left},
+        {"one pixel at the bottom right", {0, 1, 0, 1}, {0, 0, 0, 1}, 1, TextAlign::bottom_right},
+    };
+    for (const auto& c : cases) {
+        FrameDraw copies;
+        copies.screen_size = {kW, kH};
+        copies.screen.push_back(quad({10, 50, 300, 80}, {0.5f, 0.6f, 0.7f, 1}));
+        ScreenDraw letters = text({20, 60, 280, 60}, "Zone 42", 40, c.align, true);
+        letters.colour = c.fill;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (dx == 0 && dy == 0) continue;
+                ScreenDraw& r = copies.screen.emplace_back(letters);
+                r.rect.x += float(dx) * c.rim_px;
+                r.rect.y += float(dy) * c.rim_px;
+                r.colour = c.rim;
+            }
+        copies.screen.push_back(letters);
+        const Shot want = draw(copies);
+
+        FrameDraw baked = copies;
+        baked.screen.resize(1);
+        letters.outline = c.rim;
+        letters.outline_px = c.rim_px;
+        baked.screen.push_back(letters);
+        const auto uploads = renderer_->stats().text_uploads;
+        const Shot got = draw(baked);
+        EXPECT_EQ(renderer_->stats().text_uploads, uploads + 1) << c.what;
+        // Blended once from exact sums, not nine times in bytes: a shade apart at most.
+        int most = 0;
+        for (std::size_t i = 0; i < want.rgba.size(); ++i)
+            most = std::max(most, std::abs(int(want.rgba[i]) - int(got.rgba[i])));
+        EXPECT_LE(most, 3) << c.what;
+        // With the outline see-through, no rim: the letters alone, in their colour.
+        baked.screen.back().outline.a = 0.0f;
+        EXPECT_GT(difference(got, draw(baked)).any, 100) << c.what;
+    }
+}
+
 TEST_F(OffscreenRenderer, WhatIsFullySeeThroughCostsNothing) {
     FrameDraw f;
     f.screen_size = {kW, kH};
