@@ -111,14 +111,18 @@ void Transform::set_rotation(glm::quat world_rotation) {
         parent_ ? glm::inverse(parent_->transform.rotation()) * world_rotation : world_rotation;
 }
 
-void Transform::look_at(glm::vec3 world_target) {
-    const glm::vec3 to = world_target - position();
+std::optional<glm::quat> look_rotation(glm::vec3 from, glm::vec3 target) {
+    const glm::vec3 to = target - from;
     const float length = glm::length(to);
-    if (!(length > 1e-6f)) return;  // on the point itself: no direction to turn to
+    if (!(length > 1e-6f)) return std::nullopt;  // on the point itself: no direction to turn to
     const glm::vec3 dir = to / length;
     // Straight up or down, the world's up gives no roll: take the world's forward instead.
     const glm::vec3 up = std::abs(dir.y) > 0.9999f ? glm::vec3(0, 0, -1) : glm::vec3(0, 1, 0);
-    set_rotation(glm::quatLookAt(dir, up));
+    return glm::quatLookAt(dir, up);
+}
+
+void Transform::look_at(glm::vec3 world_target) {
+    if (const auto turn = look_rotation(position(), world_target)) set_rotation(*turn);
 }
 
 glm::vec3 Transform::forward() const {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -17,6 +18,10 @@
 #include "engine/scheduler.h"
 
 namespace engine {
+
+// The world rotation that faces `target` from `from`, the world's up kept upright; none when the
+// two points are one. What `Transform::look_at` turns to.
+std::optional<glm::quat> look_rotation(glm::vec3 from, glm::vec3 target);
 
 // Position, rotation and scale in the parent's space. The fields are written directly; the
 // matrices built from them are kept until a field of this object or of a parent changes.

@@ -1,6 +1,5 @@
 #include "game/mission/hud/radar.h"
 
-#include <cmath>
 #include <cstring>
 
 #include <glm/glm.hpp>
@@ -130,14 +129,8 @@ void Radar::late_update() {
             glm::vec3 forward = glm::normalize(at - r);
             if (aim) {
                 // As Transform::look_at, then forward(), for the aim object.
-                const glm::vec3 to = at - aim_from;
-                const float length = glm::length(to);
-                if (length > 1e-6f) {
-                    const glm::vec3 dir = to / length;
-                    const glm::vec3 up =
-                        std::abs(dir.y) > 0.9999f ? glm::vec3(0, 0, -1) : glm::vec3(0, 1, 0);
-                    const glm::quat turn = glm::quatLookAt(dir, up);
-                    aim_turn = aim_parent ? aim_parent_inverse * turn : turn;
+                if (const auto turn = engine::look_rotation(aim_from, at)) {
+                    aim_turn = aim_parent ? aim_parent_inverse * *turn : *turn;
                     aim_turned = true;
                 }
                 glm::quat q = aim_turn;
