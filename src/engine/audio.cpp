@@ -312,7 +312,17 @@ void AudioListener::late_update() {
 // --- RecordingAudio
 
 RecordingAudio::RecordingAudio() {
-    voices_.reserve(64);  // more at once than any fight sounds
+    voices_.reserve(64);   // more at once than any fight sounds
+    names_.reserve(4096);  // far more than all of the game's clip names
+    counts_.reserve(256);
+}
+
+std::size_t RecordingAudio::counted(std::string_view clip) const {
+    std::size_t i = 0;
+    while (i < counts_.size() &&
+           std::string_view(names_).substr(counts_[i].at, counts_[i].size) != clip)
+        ++i;
+    return i;
 }
 
 VoiceId RecordingAudio::play(const std::shared_ptr<const AudioClip>& clip,
@@ -328,9 +338,12 @@ VoiceId RecordingAudio::play(const std::shared_ptr<const AudioClip>& clip,
     p.placed = settings.placed;
     p.place = settings.placed ? settings.place : SoundPlace{};
     p.mixer = settings.placed ? mixer_position(settings.place) : MixerPosition{};
-    auto counted = counts_.find(clip->name);
-    if (counted == counts_.end()) counted = counts_.emplace(clip->name, 0).first;
-    ++counted->second;
+    if (const std::size_t i = counted(clip->name); i < counts_.size()) {
+        ++counts_[i].plays;
+    } else {
+        counts_.push_back({std::uint32_t(names_.size()), std::uint32_t(clip->name.size()), 1});
+        names_ += clip->name;
+    }
     VoiceId id = next_++;
     double ends = settings.loop ? std::numeric_limits<double>::infinity() : now_ + clip->seconds();
     voices_.push_back({id, ends, false, 0.0, settings.placed, settings.place});
@@ -372,8 +385,8 @@ bool RecordingAudio::is_playing(VoiceId voice) const {
 }
 
 int RecordingAudio::count(std::string_view clip) const {
-    auto it = counts_.find(clip);
-    return it == counts_.end() ? 0 : it->second;
+    const std::size_t i = counted(clip);
+    return i < counts_.size() ? counts_[i].plays : 0;
 }
 
 }  // namespace engine

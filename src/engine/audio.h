@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -186,6 +185,7 @@ public:
     int count(std::string_view clip) const;  // plays of `clip` since the last clear()
     void clear() {
         played_.clear();
+        names_.clear();
         counts_.clear();
     }
     // Where a placed voice is heard from now (it follows the listener); empty once it ended.
@@ -204,7 +204,15 @@ private:
         SoundPlace place;
     };
     PlayedSounds played_{kPlayedWindow};
-    std::map<std::string, int, std::less<>> counts_;
+    // Plays by clip name, the names end to end in one buffer: room for them is taken up front,
+    // so the first play of a new name in a fight asks for no memory.
+    struct Count {
+        std::uint32_t at, size;  // the name in names_
+        int plays;
+    };
+    std::size_t counted(std::string_view clip) const;  // its index, or counts_.size()
+    std::string names_;
+    std::vector<Count> counts_;
     std::vector<Voice> voices_;
     VoiceId next_ = 1;
     double now_ = 0.0;

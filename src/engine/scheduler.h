@@ -14,7 +14,9 @@ using ObjectId = std::uint64_t;
 
 class Scheduler {
 public:
-    Scheduler() = default;
+    // Room for the delayed calls of a big fight up front (every enemy's muzzle flash waits on
+    // one), so a fight busier than any before it asks for no memory.
+    Scheduler() { invokes_.reserve(256); }
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
     ~Scheduler();

@@ -1,11 +1,22 @@
 // The navigation mesh made from level boxes: ways around walls, none into a closed room, and
 // agents that walk those ways without passing through the level.
+#include <DetourAlloc.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
 #include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
 
 #include "engine/log.h"
 #include "kit/collision.h"
 #include "kit/level_collision.h"
 #include "kit/nav/nav_agent.h"
+#include "kit/nav/nav_bake.h"
 #include "kit/nav/nav_mesh.h"
 #include "kit/nav/nav_mesh_surface.h"
 #include "support/test_world.h"
@@ -119,6 +130,85 @@ TEST(NavMesh, SlidingAlongTheSurfaceNeverCrossesAWall) {
     for (int i = 0; i < 40; ++i)
         at = mesh.move_along(at, at + glm::vec3(0, 0, 0.5f), poly);
     EXPECT_LT(at.z, -0.5f);  // pressed against the wall, still on its side
+}
+
+// A location's baked mesh, as the level file beside it holds it.
+kit::NavBake location_bake(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    char header[16] = {};
+    in.read(header, sizeof header);
+    std::uint32_t source = 0;  // after the name and the baker's version, little-endian
+    for (int i = 3; i >= 0; --i)
+        source = (source << 8) | std::uint8_t(header[12 + i]);
+    kit::NavBake bake;
+    EXPECT_EQ(kit::read_nav_bake(file, source, bake), kit::NavBakeRead::ok) << file;
+    return bake;
+}
+
+// The height a walker is put at is Detour's own, to the bit, on every location: over level
+// polygons and sloped ones, inside, on corners and edges, and just off them.
+TEST(NavMesh, HeightIsDetoursOwnToTheBitOnEveryLocation) {
+    int locations = 0, over = 0, off = 0;
+    std::mt19937 random(7);
+    for (const auto& entry : std::filesystem::directory_iterator(ZB_SOURCE_DIR "/assets/levels")) {
+        if (entry.path().extension() != ".nav") continue;
+        ++locations;
+        const kit::NavBake bake = location_bake(entry.path());
+        kit::NavMesh mesh;
+        ASSERT_TRUE(mesh.load(bake.data, {}, bake.polygons));
+        // Detour alone on its own copy of the same tile: the same polygon numbers.
+        auto* data = static_cast<unsigned char*>(dtAlloc(int(bake.data.size()), DT_ALLOC_PERM));
+        std::memcpy(data, bake.data.data(), bake.data.size());
+        std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> nav(dtAllocNavMesh(), dtFreeNavMesh);
+        ASSERT_TRUE(dtStatusSucceed(nav->init(data, int(bake.data.size()), DT_TILE_FREE_DATA)));
+        std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query(dtAllocNavMeshQuery(),
+                                                                         dtFreeNavMeshQuery);
+        ASSERT_TRUE(dtStatusSucceed(query->init(nav.get(), 64)));
+        const dtNavMesh& shown = *nav;
+        const dtMeshTile* tile = shown.getTile(0);
+        ASSERT_TRUE(tile && tile->header);
+        for (int i = 0; i < tile->header->polyCount; ++i) {
+            const dtPoly& poly = tile->polys[i];
+            const dtPolyRef ref = shown.getPolyRefBase(tile) | dtPolyRef(i);
+            std::vector<glm::vec3> corners, points;
+            glm::vec3 centre(0.0f), lo(1e30f), hi(-1e30f);
+            for (int v = 0; v < poly.vertCount; ++v) {
+                const float* c = &tile->verts[poly.verts[v] * 3];
+                corners.emplace_back(c[0], c[1], c[2]);
+                centre += corners.back() / float(poly.vertCount);
+                lo = glm::min(lo, corners.back());
+                hi = glm::max(hi, corners.back());
+            }
+            for (std::size_t v = 0; v < corners.size(); ++v) {
+                const glm::vec3 a = corners[v], b = corners[(v + 1) % corners.size()];
+                points.push_back(a);
+                points.push_back((a + b) * 0.5f);
+                for (float k : {0.5f, 0.999f, 1.0f, 1.001f, 1.5f})
+                    points.push_back(centre + (a - centre) * k);
+            }
+            points.push_back(centre);
+            std::uniform_real_distribution<float> x(lo.x - 0.5f, hi.x + 0.5f),
+                z(lo.z - 0.5f, hi.z + 0.5f);
+            for (int n = 0; n < 40; ++n)
+                points.emplace_back(x(random), centre.y + 0.3f, z(random));
+            for (const glm::vec3 p : points) {
+                float want = 0.0f;
+                const bool on = dtStatusSucceed(query->getPolyHeight(ref, &p.x, &want));
+                const std::optional<float> got = mesh.height(ref, p);
+                ASSERT_EQ(got.has_value(), on) << entry.path() << " polygon " << i;
+                if (!on) {
+                    ++off;
+                    continue;
+                }
+                ++over;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(*got), std::bit_cast<std::uint32_t>(want))
+                    << entry.path() << " polygon " << i << " at " << p.x << ", " << p.z;
+            }
+        }
+    }
+    EXPECT_EQ(locations, 6);
+    EXPECT_GT(over, 10000);
+    EXPECT_GT(off, 10000);
 }
 
 // An agent on the scene's mesh, built from the scene's collision world when the scene loads.

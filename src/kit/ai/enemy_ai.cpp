@@ -12,6 +12,7 @@
 #include "kit/enemy_damage.h"
 #include "kit/level_collision.h"
 #include "kit/nav/cover_points.h"
+#include "kit/nav/heading.h"
 #include "kit/nav/nav_agent.h"
 #include "kit/player_health.h"
 #include "kit/sounds.h"
@@ -36,7 +37,7 @@ constexpr float kFlinchDegrees = 14.0f;  // it rocks back this far when hit
 constexpr float kNearMiss = 2.5f;        // metres: a shot aimed this close is shot at it
 
 glm::quat upright(const engine::Transform& t) {
-    const glm::vec3 f = t.forward();
+    const glm::vec3 f = facing(t);
     return glm::angleAxis(std::atan2(-f.x, -f.z), glm::vec3(0.0f, 1.0f, 0.0f));
 }
 
@@ -84,7 +85,7 @@ bool EnemyAI::can_see_target() const {
     const float d = glm::distance(from, to);
     if (d > sight_range) return false;
     if (flat_distance(from, to) > kTouchRange) {
-        glm::vec3 f = transform().forward();
+        glm::vec3 f = facing(transform());
         glm::vec2 ahead(f.x, f.z), toward(to.x - from.x, to.z - from.z);
         if (glm::length(ahead) < 1e-4f || glm::length(toward) < 1e-4f) return false;
         const float c = glm::dot(glm::normalize(ahead), glm::normalize(toward));
@@ -175,7 +176,7 @@ void EnemyAI::face(glm::vec3 point, float dt) {
     const glm::vec3 d = point - transform().position();
     if (d.x * d.x + d.z * d.z < 1e-6f) return;
     const float want = std::atan2(-d.x, -d.z);
-    const glm::vec3 f = transform().forward();
+    const glm::vec3 f = facing(transform());
     const float have = std::atan2(-f.x, -f.z);
     const float max_turn = glm::radians(360.0f) * dt;
     const float diff = std::clamp(std::remainder(want - have, 6.2831853f), -max_turn, max_turn);
@@ -343,7 +344,7 @@ void EnemyAI::sense_fire() {
     const bool fired = gunfire_heard ? gunfire_heard() : PlayerWeapon::weapon_fired(scene());
     if (!fired || deaf) return;
     const glm::vec3 from = target->transform.position();
-    const glm::vec3 aim = target->transform.forward();
+    const glm::vec3 aim = facing(target->transform);
     const glm::vec2 ahead = glm::vec2(aim.x, aim.z);
     const glm::vec3 to = transform().position() - from;
     const glm::vec2 toward(to.x, to.z);

@@ -2,6 +2,8 @@
 // character layer, following the character every frame. Head hits are marked as such.
 #pragma once
 
+#include <optional>
+
 #include <glm/glm.hpp>
 
 #include "engine/component.h"
@@ -25,8 +27,14 @@ public:
     void place();  // moves the boxes to where the character stands now
 
 private:
-    Box world_box(glm::vec3 lo, glm::vec3 hi, BodyPart part) const;
+    Box world_box(const glm::mat4& m, glm::vec3 lo, glm::vec3 hi, BodyPart part) const;
     int body_ = -1, head_ = -1;
+    // What the boxes were last placed from.
+    struct Placed {
+        glm::mat4 matrix;
+        glm::vec3 body_min, body_max, head_min, head_max;
+    };
+    std::optional<Placed> placed_;
 };
 
 }  // namespace kit

@@ -7,6 +7,7 @@
 
 #include "engine/game_object.h"
 #include "engine/world.h"
+#include "kit/nav/heading.h"
 #include "kit/nav/nav_mesh_surface.h"
 
 namespace kit {
@@ -94,7 +95,7 @@ void NavAgent::face(glm::vec3 direction, float dt) {
     direction.y = 0.0f;
     if (glm::dot(direction, direction) < 1e-6f) return;
     const float want = std::atan2(-direction.x, -direction.z);  // forward is -Z
-    const glm::vec3 f = transform().forward();
+    const glm::vec3 f = facing(transform());
     const float have = std::atan2(-f.x, -f.z);
     float diff = std::remainder(want - have, 6.2831853f);
     const float max_turn = glm::radians(angular_speed) * dt;

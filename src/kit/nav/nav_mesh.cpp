@@ -1,5 +1,6 @@
 #include "kit/nav/nav_mesh.h"
 
+#include <DetourCommon.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "engine/log.h"
 
@@ -48,6 +50,10 @@ struct NavMesh::Impl {
     dtPolyRef path[kMaxPathPolys];
     float corners[kMaxCorners * 3];
     dtPolyRef visited[kMaxVisited];
+    // The height of each polygon whose surface is level (every corner and detail point at the
+    // same height), NaN for the others: over a level polygon Detour's own height search comes
+    // out at that height to the bit, so it need not look through the polygon's triangles.
+    std::vector<float> level_height;
 
     Impl() {
         filter.setIncludeFlags(kWalkFlag);
@@ -60,8 +66,38 @@ struct NavMesh::Impl {
         query = nullptr;
         mesh = nullptr;
         polygons = 0;
+        level_height.clear();
     }
+    void find_level_polygons();
 };
+
+void NavMesh::Impl::find_level_polygons() {
+    level_height.clear();
+    const dtNavMesh& nav = *mesh;
+    for (int t = 0; t < nav.getMaxTiles(); ++t) {
+        const dtMeshTile* tile = nav.getTile(t);
+        if (!tile || !tile->header) continue;
+        // One tile a level: its polygons are numbered from 0.
+        level_height.assign(std::size_t(tile->header->polyCount),
+                            std::numeric_limits<float>::quiet_NaN());
+        for (int i = 0; i < tile->header->polyCount; ++i) {
+            const dtPoly& poly = tile->polys[i];
+            const dtPolyDetail& detail = tile->detailMeshes[i];
+            if (poly.getType() != DT_POLYTYPE_GROUND || poly.vertCount == 0) continue;
+            const float y = tile->verts[poly.verts[0] * 3 + 1];
+            // A -0 plus the +0 of a level triangle's slope would come out +0: not the same bits.
+            if (std::signbit(y) && y == 0.0f) continue;
+            bool level = true;
+            for (int v = 0; v < poly.vertCount && level; ++v)
+                level = std::memcmp(&tile->verts[poly.verts[v] * 3 + 1], &y, sizeof y) == 0;
+            for (int v = 0; v < detail.vertCount && level; ++v)
+                level = std::memcmp(&tile->detailVerts[(detail.vertBase + v) * 3 + 1], &y,
+                                    sizeof y) == 0;
+            if (level) level_height[std::size_t(i)] = y;
+        }
+        return;
+    }
+}
 
 NavMesh::NavMesh() : impl_(std::make_unique<Impl>()) {}
 NavMesh::~NavMesh() = default;
@@ -251,6 +287,7 @@ bool NavMesh::load(std::span<const std::uint8_t> data, const NavMeshSettings& s,
         return false;
     }
     impl_->polygons = polygons;
+    impl_->find_level_polygons();
     return true;
 }
 
@@ -303,9 +340,30 @@ glm::vec3 NavMesh::move_along(glm::vec3 from, glm::vec3 to, NavPoly& poly) const
         return from;
     }
     poly = impl_->visited[visited - 1];
-    float h = out[1];
-    if (dtStatusSucceed(impl_->query->getPolyHeight(dtPolyRef(poly), out, &h))) out[1] = h;
-    return {out[0], out[1], out[2]};
+    const glm::vec3 moved{out[0], out[1], out[2]};
+    return {moved.x, height(poly, moved).value_or(moved.y), moved.z};
+}
+
+std::optional<float> NavMesh::height(NavPoly poly, glm::vec3 p) const {
+    if (!ready() || poly == 0) return std::nullopt;
+    const dtNavMesh& nav = *impl_->query->getAttachedNavMesh();
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* found = nullptr;
+    if (std::isfinite(p.x) && std::isfinite(p.z) &&
+        dtStatusSucceed(nav.getTileAndPolyByRef(dtPolyRef(poly), &tile, &found))) {
+        const auto index = std::size_t(found - tile->polys);
+        if (index < impl_->level_height.size() && !std::isnan(impl_->level_height[index])) {
+            // Over the polygon, or off it, as Detour tells the two apart.
+            float corners[DT_VERTS_PER_POLYGON * 3];
+            for (int i = 0; i < found->vertCount; ++i)
+                dtVcopy(&corners[i * 3], &tile->verts[found->verts[i] * 3]);
+            if (!dtPointInPolygon(&p.x, corners, found->vertCount)) return std::nullopt;
+            return impl_->level_height[index];
+        }
+    }
+    float h = 0.0f;
+    if (dtStatusFailed(impl_->query->getPolyHeight(dtPolyRef(poly), &p.x, &h))) return std::nullopt;
+    return h;
 }
 
 }  // namespace kit

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -60,6 +61,9 @@ public:
     // Slides from `from` (on `poly`) towards `to` along the mesh, never leaving it; returns the
     // new point at the mesh's height and updates `poly`.
     glm::vec3 move_along(glm::vec3 from, glm::vec3 to, NavPoly& poly) const;
+    // The height of the mesh's surface over `p` (its x and z) on `poly`; none when `p` is not
+    // over that polygon.
+    std::optional<float> height(NavPoly poly, glm::vec3 p) const;
 
 private:
     struct Impl;
