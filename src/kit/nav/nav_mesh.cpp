@@ -50,10 +50,17 @@ struct NavMesh::Impl {
     dtPolyRef path[kMaxPathPolys];
     float corners[kMaxCorners * 3];
     dtPolyRef visited[kMaxVisited];
-    // The height of each polygon whose surface is level (every corner and detail point at the
-    // same height), NaN for the others: over a level polygon Detour's own height search comes
-    // out at that height to the bit, so it need not look through the polygon's triangles.
-    std::vector<float> level_height;
+    // Each polygon of the tile whose surface is level (every corner and detail point at the
+    // same height), with its corners; the height is NaN for the others. Over a level polygon
+    // Detour's own height search comes out at that height to the bit, so it need not look
+    // through the polygon's triangles.
+    struct LevelPolygon {
+        float height = std::numeric_limits<float>::quiet_NaN();
+        int corner_count = 0;
+        float corners[DT_VERTS_PER_POLYGON * 3] = {};
+    };
+    const dtMeshTile* level_tile = nullptr;
+    std::vector<LevelPolygon> level;
 
     Impl() {
         filter.setIncludeFlags(kWalkFlag);
@@ -66,20 +73,21 @@ struct NavMesh::Impl {
         query = nullptr;
         mesh = nullptr;
         polygons = 0;
-        level_height.clear();
+        level_tile = nullptr;
+        level.clear();
     }
     void find_level_polygons();
 };
 
 void NavMesh::Impl::find_level_polygons() {
-    level_height.clear();
+    level_tile = nullptr;
+    level.clear();
     const dtNavMesh& nav = *mesh;
-    for (int t = 0; t < nav.getMaxTiles(); ++t) {
+    for (int t = 0; t < nav.getMaxTiles() && !level_tile; ++t) {
         const dtMeshTile* tile = nav.getTile(t);
         if (!tile || !tile->header) continue;
-        // One tile a level: its polygons are numbered from 0.
-        level_height.assign(std::size_t(tile->header->polyCount),
-                            std::numeric_limits<float>::quiet_NaN());
+        level_tile = tile;  // a level's mesh is one tile
+        level.resize(std::size_t(tile->header->polyCount));
         for (int i = 0; i < tile->header->polyCount; ++i) {
             const dtPoly& poly = tile->polys[i];
             const dtPolyDetail& detail = tile->detailMeshes[i];
@@ -87,15 +95,19 @@ void NavMesh::Impl::find_level_polygons() {
             const float y = tile->verts[poly.verts[0] * 3 + 1];
             // A -0 plus the +0 of a level triangle's slope would come out +0: not the same bits.
             if (std::signbit(y) && y == 0.0f) continue;
-            bool level = true;
-            for (int v = 0; v < poly.vertCount && level; ++v)
-                level = std::memcmp(&tile->verts[poly.verts[v] * 3 + 1], &y, sizeof y) == 0;
-            for (int v = 0; v < detail.vertCount && level; ++v)
-                level = std::memcmp(&tile->detailVerts[(detail.vertBase + v) * 3 + 1], &y,
-                                    sizeof y) == 0;
-            if (level) level_height[std::size_t(i)] = y;
+            bool flat = true;
+            for (int v = 0; v < poly.vertCount && flat; ++v)
+                flat = std::memcmp(&tile->verts[poly.verts[v] * 3 + 1], &y, sizeof y) == 0;
+            for (int v = 0; v < detail.vertCount && flat; ++v)
+                flat = std::memcmp(&tile->detailVerts[(detail.vertBase + v) * 3 + 1], &y,
+                                   sizeof y) == 0;
+            if (!flat) continue;
+            LevelPolygon& l = level[std::size_t(i)];
+            l.height = y;
+            l.corner_count = poly.vertCount;
+            for (int v = 0; v < poly.vertCount; ++v)
+                dtVcopy(&l.corners[v * 3], &tile->verts[poly.verts[v] * 3]);
         }
-        return;
     }
 }
 
@@ -352,13 +364,12 @@ std::optional<float> NavMesh::height(NavPoly poly, glm::vec3 p) const {
     if (std::isfinite(p.x) && std::isfinite(p.z) &&
         dtStatusSucceed(nav.getTileAndPolyByRef(dtPolyRef(poly), &tile, &found))) {
         const auto index = std::size_t(found - tile->polys);
-        if (index < impl_->level_height.size() && !std::isnan(impl_->level_height[index])) {
+        if (tile == impl_->level_tile && index < impl_->level.size() &&
+            !std::isnan(impl_->level[index].height)) {
             // Over the polygon, or off it, as Detour tells the two apart.
-            float corners[DT_VERTS_PER_POLYGON * 3];
-            for (int i = 0; i < found->vertCount; ++i)
-                dtVcopy(&corners[i * 3], &tile->verts[found->verts[i] * 3]);
-            if (!dtPointInPolygon(&p.x, corners, found->vertCount)) return std::nullopt;
-            return impl_->level_height[index];
+            const Impl::LevelPolygon& l = impl_->level[index];
+            if (!dtPointInPolygon(&p.x, l.corners, l.corner_count)) return std::nullopt;
+            return l.height;
         }
     }
     float h = 0.0f;
