@@ -5,12 +5,15 @@
 #include <DetourNavMeshQuery.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
+
+#include <glm/gtc/type_ptr.hpp>
 
 #include "engine/log.h"
 #include "kit/collision.h"
@@ -132,48 +135,85 @@ TEST(NavMesh, SlidingAlongTheSurfaceNeverCrossesAWall) {
     EXPECT_LT(at.z, -0.5f);  // pressed against the wall, still on its side
 }
 
-// A location's baked mesh, as the level file beside it holds it.
-kit::NavBake location_bake(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    char header[16] = {};
-    in.read(header, sizeof header);
-    std::uint32_t source = 0;  // after the name and the baker's version, little-endian
-    for (int i = 3; i >= 0; --i)
-        source = (source << 8) | std::uint8_t(header[12 + i]);
-    kit::NavBake bake;
-    EXPECT_EQ(kit::read_nav_bake(file, source, bake), kit::NavBakeRead::ok) << file;
-    return bake;
+// A location's baked mesh, loaded twice from the level file beside it: as the game's mesh, and
+// for Detour alone on its own copy of the same tile (the same polygon numbers), to hold the
+// mesh's answers against.
+struct Location {
+    std::filesystem::path file;
+    kit::NavMesh mesh;
+    std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> nav{dtAllocNavMesh(), dtFreeNavMesh};
+    std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query{dtAllocNavMeshQuery(),
+                                                                     dtFreeNavMeshQuery};
+    dtQueryFilter walkable;
+    const dtMeshTile* tile = nullptr;
+
+    explicit Location(std::filesystem::path level) : file(std::move(level)) {
+        std::ifstream in(file, std::ios::binary);
+        char header[16] = {};
+        in.read(header, sizeof header);
+        std::uint32_t source = 0;  // after the name and the baker's version, little-endian
+        for (int i = 3; i >= 0; --i)
+            source = (source << 8) | std::uint8_t(header[12 + i]);
+        kit::NavBake bake;
+        EXPECT_EQ(kit::read_nav_bake(file, source, bake), kit::NavBakeRead::ok) << file;
+        EXPECT_TRUE(mesh.load(bake.data, {}, bake.polygons));
+        auto* data = static_cast<unsigned char*>(dtAlloc(int(bake.data.size()), DT_ALLOC_PERM));
+        std::memcpy(data, bake.data.data(), bake.data.size());
+        EXPECT_TRUE(dtStatusSucceed(nav->init(data, int(bake.data.size()), DT_TILE_FREE_DATA)));
+        EXPECT_TRUE(dtStatusSucceed(query->init(nav.get(), 64)));
+        walkable.setIncludeFlags(1);
+        walkable.setExcludeFlags(0);
+        tile = static_cast<const dtNavMesh&>(*nav).getTile(0);
+        EXPECT_TRUE(tile && tile->header) << file;
+    }
+    dtPolyRef ref(int polygon) const {
+        return static_cast<const dtNavMesh&>(*nav).getPolyRefBase(tile) | dtPolyRef(polygon);
+    }
+    // Detour's own slide and the height on the polygon it ends on.
+    glm::vec3 slide(glm::vec3 from, glm::vec3 to, dtPolyRef& poly) const {
+        float out[3];
+        dtPolyRef visited[16];
+        int n = 0;
+        if (dtStatusFailed(
+                query->moveAlongSurface(poly, &from.x, &to.x, &walkable, out, visited, &n, 16)) ||
+            n == 0) {
+            poly = 0;
+            return from;
+        }
+        poly = visited[n - 1];
+        float h = out[1];
+        if (dtStatusSucceed(query->getPolyHeight(poly, out, &h))) out[1] = h;
+        return {out[0], out[1], out[2]};
+    }
+};
+
+std::vector<std::filesystem::path> location_bakes() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(ZB_SOURCE_DIR "/assets/levels"))
+        if (entry.path().extension() == ".nav") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files.size(), 6u);
+    return files;
+}
+
+std::uint32_t bits(float f) {
+    return std::bit_cast<std::uint32_t>(f);
 }
 
 // The height a walker is put at is Detour's own, to the bit, on every location: over level
 // polygons and sloped ones, inside, on corners and edges, and just off them.
 TEST(NavMesh, HeightIsDetoursOwnToTheBitOnEveryLocation) {
-    int locations = 0, over = 0, off = 0;
+    int over = 0, off = 0;
     std::mt19937 random(7);
-    for (const auto& entry : std::filesystem::directory_iterator(ZB_SOURCE_DIR "/assets/levels")) {
-        if (entry.path().extension() != ".nav") continue;
-        ++locations;
-        const kit::NavBake bake = location_bake(entry.path());
-        kit::NavMesh mesh;
-        ASSERT_TRUE(mesh.load(bake.data, {}, bake.polygons));
-        // Detour alone on its own copy of the same tile: the same polygon numbers.
-        auto* data = static_cast<unsigned char*>(dtAlloc(int(bake.data.size()), DT_ALLOC_PERM));
-        std::memcpy(data, bake.data.data(), bake.data.size());
-        std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> nav(dtAllocNavMesh(), dtFreeNavMesh);
-        ASSERT_TRUE(dtStatusSucceed(nav->init(data, int(bake.data.size()), DT_TILE_FREE_DATA)));
-        std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query(dtAllocNavMeshQuery(),
-                                                                         dtFreeNavMeshQuery);
-        ASSERT_TRUE(dtStatusSucceed(query->init(nav.get(), 64)));
-        const dtNavMesh& shown = *nav;
-        const dtMeshTile* tile = shown.getTile(0);
-        ASSERT_TRUE(tile && tile->header);
-        for (int i = 0; i < tile->header->polyCount; ++i) {
-            const dtPoly& poly = tile->polys[i];
-            const dtPolyRef ref = shown.getPolyRefBase(tile) | dtPolyRef(i);
+    for (const auto& file : location_bakes()) {
+        const Location at(file);
+        ASSERT_TRUE(at.tile);
+        for (int i = 0; i < at.tile->header->polyCount; ++i) {
+            const dtPoly& poly = at.tile->polys[i];
             std::vector<glm::vec3> corners, points;
             glm::vec3 centre(0.0f), lo(1e30f), hi(-1e30f);
             for (int v = 0; v < poly.vertCount; ++v) {
-                const float* c = &tile->verts[poly.verts[v] * 3];
+                const float* c = &at.tile->verts[poly.verts[v] * 3];
                 corners.emplace_back(c[0], c[1], c[2]);
                 centre += corners.back() / float(poly.vertCount);
                 lo = glm::min(lo, corners.back());
@@ -193,22 +233,61 @@ TEST(NavMesh, HeightIsDetoursOwnToTheBitOnEveryLocation) {
                 points.emplace_back(x(random), centre.y + 0.3f, z(random));
             for (const glm::vec3 p : points) {
                 float want = 0.0f;
-                const bool on = dtStatusSucceed(query->getPolyHeight(ref, &p.x, &want));
-                const std::optional<float> got = mesh.height(ref, p);
-                ASSERT_EQ(got.has_value(), on) << entry.path() << " polygon " << i;
+                const bool on = dtStatusSucceed(at.query->getPolyHeight(at.ref(i), &p.x, &want));
+                const std::optional<float> got = at.mesh.height(at.ref(i), p);
+                ASSERT_EQ(got.has_value(), on) << file << " polygon " << i;
                 if (!on) {
                     ++off;
                     continue;
                 }
                 ++over;
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(*got), std::bit_cast<std::uint32_t>(want))
-                    << entry.path() << " polygon " << i << " at " << p.x << ", " << p.z;
+                ASSERT_EQ(bits(*got), bits(want))
+                    << file << " polygon " << i << " at " << p.x << ", " << p.z;
             }
         }
     }
-    EXPECT_EQ(locations, 6);
     EXPECT_GT(over, 10000);
     EXPECT_GT(off, 10000);
+}
+
+// Walkers sliding over every location in steps short and long, along and across polygons and
+// into the mesh's edges, end every step where Detour's own slide puts them, to the bit, on the
+// same polygon.
+TEST(NavMesh, SlidingIsDetoursOwnToTheBitOnEveryLocation) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> turn(-3.14159f, 3.14159f), length(0.0f, 1.0f);
+    int steps = 0, crossings = 0;
+    for (const auto& file : location_bakes()) {
+        const Location at(file);
+        ASSERT_TRUE(at.tile);
+        for (int i = 0; i < at.tile->header->polyCount; ++i) {
+            glm::vec3 p(0.0f);
+            const dtPoly& poly = at.tile->polys[i];
+            for (int v = 0; v < poly.vertCount; ++v)
+                p += glm::make_vec3(&at.tile->verts[poly.verts[v] * 3]) / float(poly.vertCount);
+            kit::NavPoly mine = at.ref(i);
+            dtPolyRef theirs = at.ref(i);
+            float heading = turn(random);
+            for (int n = 0; n < 30; ++n, ++steps) {
+                if (n % 5 == 0) heading = turn(random);
+                // Mostly a frame's walk or run, now and then a long stride, now and then none.
+                const float l = n % 7 == 3 ? 0.0f : std::pow(length(random), 3.0f) * 2.0f;
+                const glm::vec3 to = p + l * glm::vec3(std::sin(heading), 0.0f, std::cos(heading));
+                const glm::vec3 want = at.slide(p, to, theirs);
+                const kit::NavPoly before = mine;
+                const glm::vec3 got = at.mesh.move_along(p, to, mine);
+                ASSERT_EQ(mine, kit::NavPoly(theirs)) << file << " polygon " << i << " step " << n;
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(bits(got[c]), bits(want[c]))
+                        << file << " polygon " << i << " step " << n << " axis " << c;
+                crossings += mine != before;
+                p = got;
+                if (mine == 0) break;
+            }
+        }
+    }
+    EXPECT_GT(steps, 20000);
+    EXPECT_GT(crossings, 2000);
 }
 
 // An agent on the scene's mesh, built from the scene's collision world when the scene loads.

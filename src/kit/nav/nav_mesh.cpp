@@ -39,6 +39,10 @@ struct BuildStages {
     bool allocated() const { return solid && compact && contours && polys && detail; }
 };
 
+bool finite(glm::vec3 p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
 }  // namespace
 
 struct NavMesh::Impl {
@@ -50,17 +54,18 @@ struct NavMesh::Impl {
     dtPolyRef path[kMaxPathPolys];
     float corners[kMaxCorners * 3];
     dtPolyRef visited[kMaxVisited];
-    // Each polygon of the tile whose surface is level (every corner and detail point at the
-    // same height), with its corners; the height is NaN for the others. Over a level polygon
-    // Detour's own height search comes out at that height to the bit, so it need not look
-    // through the polygon's triangles.
-    struct LevelPolygon {
-        float height = std::numeric_limits<float>::quiet_NaN();
+    // Each polygon of the tile with its corners, and its height when its surface is level
+    // (every corner and detail point at the same height; NaN for the others). Over a level
+    // polygon Detour's own height search comes out at that height to the bit, so it need not
+    // look through the polygon's triangles.
+    struct Polygon {
+        float level_height = std::numeric_limits<float>::quiet_NaN();
         int corner_count = 0;
         float corners[DT_VERTS_PER_POLYGON * 3] = {};
+        bool over(glm::vec3 p) const { return dtPointInPolygon(&p.x, corners, corner_count); }
     };
-    const dtMeshTile* level_tile = nullptr;
-    std::vector<LevelPolygon> level;
+    const dtMeshTile* tile = nullptr;
+    std::vector<Polygon> polygon_table;
 
     Impl() {
         filter.setIncludeFlags(kWalkFlag);
@@ -73,40 +78,54 @@ struct NavMesh::Impl {
         query = nullptr;
         mesh = nullptr;
         polygons = 0;
-        level_tile = nullptr;
-        level.clear();
+        tile = nullptr;
+        polygon_table.clear();
     }
-    void find_level_polygons();
+    void list_polygons();
+    // The height of the surface over `p`, which is over `over`, the polygon `ref`.
+    float surface_height(const Polygon& over, dtPolyRef ref, glm::vec3 p) const {
+        if (!std::isnan(over.level_height)) return over.level_height;
+        float h = p.y;
+        return dtStatusSucceed(query->getPolyHeight(ref, &p.x, &h)) ? h : p.y;
+    }
+    // The polygon `ref` names, or null when it names none of the tile.
+    const Polygon* polygon(dtPolyRef ref) const {
+        const dtMeshTile* in = nullptr;
+        const dtPoly* poly = nullptr;
+        if (dtStatusFailed(mesh->getTileAndPolyByRef(ref, &in, &poly)) || in != tile)
+            return nullptr;
+        const auto index = std::size_t(poly - in->polys);
+        return index < polygon_table.size() ? &polygon_table[index] : nullptr;
+    }
 };
 
-void NavMesh::Impl::find_level_polygons() {
-    level_tile = nullptr;
-    level.clear();
+void NavMesh::Impl::list_polygons() {
+    tile = nullptr;
+    polygon_table.clear();
     const dtNavMesh& nav = *mesh;
-    for (int t = 0; t < nav.getMaxTiles() && !level_tile; ++t) {
-        const dtMeshTile* tile = nav.getTile(t);
-        if (!tile || !tile->header) continue;
-        level_tile = tile;  // a level's mesh is one tile
-        level.resize(std::size_t(tile->header->polyCount));
+    for (int t = 0; t < nav.getMaxTiles() && !tile; ++t) {
+        const dtMeshTile* found = nav.getTile(t);
+        if (!found || !found->header) continue;
+        tile = found;  // a level's mesh is one tile
+        polygon_table.resize(std::size_t(tile->header->polyCount));
         for (int i = 0; i < tile->header->polyCount; ++i) {
             const dtPoly& poly = tile->polys[i];
             const dtPolyDetail& detail = tile->detailMeshes[i];
+            Polygon& p = polygon_table[std::size_t(i)];
+            p.corner_count = poly.vertCount;
+            for (int v = 0; v < poly.vertCount; ++v)
+                dtVcopy(&p.corners[v * 3], &tile->verts[poly.verts[v] * 3]);
             if (poly.getType() != DT_POLYTYPE_GROUND || poly.vertCount == 0) continue;
-            const float y = tile->verts[poly.verts[0] * 3 + 1];
+            const float y = p.corners[1];
             // A -0 plus the +0 of a level triangle's slope would come out +0: not the same bits.
             if (std::signbit(y) && y == 0.0f) continue;
-            bool flat = true;
-            for (int v = 0; v < poly.vertCount && flat; ++v)
-                flat = std::memcmp(&tile->verts[poly.verts[v] * 3 + 1], &y, sizeof y) == 0;
-            for (int v = 0; v < detail.vertCount && flat; ++v)
-                flat = std::memcmp(&tile->detailVerts[(detail.vertBase + v) * 3 + 1], &y,
-                                   sizeof y) == 0;
-            if (!flat) continue;
-            LevelPolygon& l = level[std::size_t(i)];
-            l.height = y;
-            l.corner_count = poly.vertCount;
-            for (int v = 0; v < poly.vertCount; ++v)
-                dtVcopy(&l.corners[v * 3], &tile->verts[poly.verts[v] * 3]);
+            bool level = true;
+            for (int v = 0; v < poly.vertCount && level; ++v)
+                level = std::memcmp(&p.corners[v * 3 + 1], &y, sizeof y) == 0;
+            for (int v = 0; v < detail.vertCount && level; ++v)
+                level = std::memcmp(&tile->detailVerts[(detail.vertBase + v) * 3 + 1], &y,
+                                    sizeof y) == 0;
+            if (level) p.level_height = y;
         }
     }
 }
@@ -299,7 +318,7 @@ bool NavMesh::load(std::span<const std::uint8_t> data, const NavMeshSettings& s,
         return false;
     }
     impl_->polygons = polygons;
-    impl_->find_level_polygons();
+    impl_->list_polygons();
     return true;
 }
 
@@ -342,6 +361,11 @@ glm::vec3 NavMesh::move_along(glm::vec3 from, glm::vec3 to, NavPoly& poly) const
         if (!nearest(from, on, &poly)) return from;
         from = on;
     }
+    // A step that ends over the polygon it starts on ends there: Detour's slide stops at its
+    // first polygon when the end is over it, and keeps the polygon.
+    const Impl::Polygon* start = impl_->polygon(dtPolyRef(poly));
+    if (start && finite(from) && finite(to) && start->over(to))
+        return {to.x, impl_->surface_height(*start, dtPolyRef(poly), to), to.z};
     float out[3];
     int visited = 0;
     if (dtStatusFailed(impl_->query->moveAlongSurface(dtPolyRef(poly), &from.x, &to.x,
@@ -358,20 +382,9 @@ glm::vec3 NavMesh::move_along(glm::vec3 from, glm::vec3 to, NavPoly& poly) const
 
 std::optional<float> NavMesh::height(NavPoly poly, glm::vec3 p) const {
     if (!ready() || poly == 0) return std::nullopt;
-    const dtNavMesh& nav = *impl_->query->getAttachedNavMesh();
-    const dtMeshTile* tile = nullptr;
-    const dtPoly* found = nullptr;
-    if (std::isfinite(p.x) && std::isfinite(p.z) &&
-        dtStatusSucceed(nav.getTileAndPolyByRef(dtPolyRef(poly), &tile, &found))) {
-        const auto index = std::size_t(found - tile->polys);
-        if (tile == impl_->level_tile && index < impl_->level.size() &&
-            !std::isnan(impl_->level[index].height)) {
-            // Over the polygon, or off it, as Detour tells the two apart.
-            const Impl::LevelPolygon& l = impl_->level[index];
-            if (!dtPointInPolygon(&p.x, l.corners, l.corner_count)) return std::nullopt;
-            return l.height;
-        }
-    }
+    const Impl::Polygon* over = impl_->polygon(dtPolyRef(poly));
+    if (over && std::isfinite(p.x) && std::isfinite(p.z) && !std::isnan(over->level_height))
+        return over->over(p) ? std::optional<float>(over->level_height) : std::nullopt;
     float h = 0.0f;
     if (dtStatusFailed(impl_->query->getPolyHeight(dtPolyRef(poly), &p.x, &h))) return std::nullopt;
     return h;
