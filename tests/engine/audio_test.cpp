@@ -230,6 +230,14 @@ TEST(RecordingAudio, CountsEveryPlayAndKeepsOnlyTheLatestDetails) {
     audio.play(shot, true, 1.0f, "player");
     EXPECT_EQ(audio.count(shot->name), 1);
     EXPECT_TRUE(audio.played().front().loop);
+
+    // Plays are counted by name: another clip of the same name adds to it, a longer name that
+    // starts the same is a name of its own.
+    audio.play(engine::clips::tone(shot->name, 440.0f, 0.1f), false, 1.0f, "player");
+    audio.play(engine::clips::tone(shot->name + "_long", 440.0f, 0.1f), false, 1.0f, "player");
+    EXPECT_EQ(audio.count(shot->name), 2);
+    EXPECT_EQ(audio.count(shot->name + "_long"), 1);
+    EXPECT_EQ(audio.count(shot->name.substr(0, 2)), 0);
 }
 
 // Once the record is full, each play reuses the oldest slot: nothing of the play that held it
