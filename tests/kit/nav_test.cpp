@@ -212,8 +212,8 @@ TEST(NavMesh, HeightIsDetoursOwnToTheBitOnEveryLocation) {
             const dtPoly& poly = at.tile->polys[i];
             std::vector<glm::vec3> corners, points;
             glm::vec3 centre(0.0f), lo(1e30f), hi(-1e30f);
-            for (int v = 0; v < poly.vertCount; ++v) {
-                const float* c = &at.tile->verts[poly.verts[v] * 3];
+            for (std::size_t v = 0; v < poly.vertCount; ++v) {
+                const float* c = &at.tile->verts[std::size_t(poly.verts[v]) * 3];
                 corners.emplace_back(c[0], c[1], c[2]);
                 centre += corners.back() / float(poly.vertCount);
                 lo = glm::min(lo, corners.back());
@@ -263,8 +263,9 @@ TEST(NavMesh, SlidingIsDetoursOwnToTheBitOnEveryLocation) {
         for (int i = 0; i < at.tile->header->polyCount; ++i) {
             glm::vec3 p(0.0f);
             const dtPoly& poly = at.tile->polys[i];
-            for (int v = 0; v < poly.vertCount; ++v)
-                p += glm::make_vec3(&at.tile->verts[poly.verts[v] * 3]) / float(poly.vertCount);
+            for (std::size_t v = 0; v < poly.vertCount; ++v)
+                p += glm::make_vec3(&at.tile->verts[std::size_t(poly.verts[v]) * 3]) /
+                     float(poly.vertCount);
             kit::NavPoly mine = at.ref(i);
             dtPolyRef theirs = at.ref(i);
             float heading = turn(random);

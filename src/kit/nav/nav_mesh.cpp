@@ -7,6 +7,7 @@
 #include <Recast.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -113,18 +114,20 @@ void NavMesh::Impl::list_polygons() {
             const dtPolyDetail& detail = tile->detailMeshes[i];
             Polygon& p = polygon_table[std::size_t(i)];
             p.corner_count = poly.vertCount;
-            for (int v = 0; v < poly.vertCount; ++v)
-                dtVcopy(&p.corners[v * 3], &tile->verts[poly.verts[v] * 3]);
+            for (std::size_t v = 0; v < poly.vertCount; ++v)
+                dtVcopy(&p.corners[v * 3], &tile->verts[std::size_t(poly.verts[v]) * 3]);
             if (poly.getType() != DT_POLYTYPE_GROUND || poly.vertCount == 0) continue;
             const float y = p.corners[1];
             // A -0 plus the +0 of a level triangle's slope would come out +0: not the same bits.
             if (std::signbit(y) && y == 0.0f) continue;
+            const auto same_height = [y](float h) {
+                return std::bit_cast<std::uint32_t>(h) == std::bit_cast<std::uint32_t>(y);
+            };
             bool level = true;
-            for (int v = 0; v < poly.vertCount && level; ++v)
-                level = std::memcmp(&p.corners[v * 3 + 1], &y, sizeof y) == 0;
-            for (int v = 0; v < detail.vertCount && level; ++v)
-                level = std::memcmp(&tile->detailVerts[(detail.vertBase + v) * 3 + 1], &y,
-                                    sizeof y) == 0;
+            for (std::size_t v = 0; v < poly.vertCount && level; ++v)
+                level = same_height(p.corners[v * 3 + 1]);
+            for (std::size_t v = 0; v < detail.vertCount && level; ++v)
+                level = same_height(tile->detailVerts[(detail.vertBase + v) * 3 + 1]);
             if (level) p.level_height = y;
         }
     }
