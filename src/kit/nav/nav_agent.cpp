@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -78,19 +77,14 @@ void NavAgent::warp(glm::vec3 point) {
 
 bool NavAgent::arrived() const {
     if (!has_destination_ || no_way_ || !has_path()) return true;
-    return way_left(stopping_distance) <= stopping_distance;
+    return remaining_distance() <= stopping_distance;
 }
 
 float NavAgent::remaining_distance() const {
-    return way_left(std::numeric_limits<float>::infinity());
-}
-
-float NavAgent::way_left(float enough) const {
     if (!has_path()) return 0.0f;
     glm::vec3 at = transform().position();
     float d = 0.0f;
-    // A rounded sum of distances never falls as more are added: once past `enough` it stays so.
-    for (std::size_t i = next_; i < corners_.size() && !(d > enough); ++i) {
+    for (std::size_t i = next_; i < corners_.size(); ++i) {
         d += flat_distance(at, corners_[i]);
         at = corners_[i];
     }

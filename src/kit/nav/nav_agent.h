@@ -42,8 +42,6 @@ public:
 
 private:
     bool plan();
-    // The way still to walk, summed corner by corner until it is past `enough`.
-    float way_left(float enough) const;
     void face(glm::vec3 direction, float dt);
     NavMeshSurface* mesh_surface();
 
