@@ -21,12 +21,14 @@ struct Transform;
 // What a scene lists a component for, found from its class when it is added, so that a frame
 // visits only the components with something to do and never asks a component for its type.
 enum ComponentRole : std::uint8_t {
-    role_update = 1,      // has its own start, update or late_update
-    role_gui = 2,         // has its own on_gui
-    role_camera = 4,      // a Camera
-    role_mesh = 8,        // a MeshRenderer
-    role_canvas = 16,     // a Canvas
-    role_ui_element = 32  // a UIElement
+    role_update = 1,       // has its own start, update or late_update
+    role_gui = 2,          // has its own on_gui
+    role_camera = 4,       // a Camera
+    role_mesh = 8,         // a MeshRenderer
+    role_canvas = 16,      // a Canvas
+    role_ui_element = 32,  // a UIElement
+    role_own_update = 64,  // has its own update
+    role_late = 128        // has its own late_update
 };
 
 class Component {
@@ -99,8 +101,10 @@ constexpr std::uint8_t component_roles() {
         if (own(&T::start, &Component::start) || own(&T::update, &Component::update) ||
             own(&T::late_update, &Component::late_update))
             r |= role_update;
+        if (own(&T::update, &Component::update)) r |= role_own_update;
+        if (own(&T::late_update, &Component::late_update)) r |= role_late;
     } else {
-        r |= role_update;
+        r |= role_update | role_own_update | role_late;
     }
     if constexpr (requires { &T::on_gui; }) {
         if (own(&T::on_gui, &Component::on_gui)) r |= role_gui;

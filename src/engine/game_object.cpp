@@ -53,18 +53,39 @@ void Transform::refresh_world() const {
     world_ = m;
 }
 
+namespace {
+
+// parent * local where the local matrix's last row is (0, 0, 0, 1), as every transform's is: the
+// terms that row adds are zeros, and the parent's own place once. The same to the bit but the
+// sign of a zero, which no picture shows.
+glm::mat4 compose_draw(const glm::mat4& parent, const glm::mat4& local) {
+    glm::mat4 m;
+    for (int i = 0; i < 3; ++i)
+        m[i] = parent[0] * local[i][0] + parent[1] * local[i][1] + parent[2] * local[i][2];
+    m[3] = parent[0] * local[3][0] + parent[1] * local[3][1] + parent[2] * local[3][2] + parent[3];
+    return m;
+}
+
+}  // namespace
+
 const glm::mat4& Transform::draw_matrix(std::uint64_t pass) const {
     if (draw_pass_ == pass) return draw_;
     draw_pass_ = pass;
     std::uint64_t newest = refresh_local();
-    const Transform* parent = parent_ ? &parent_->transform : nullptr;
-    if (parent) {
-        parent->draw_matrix(pass);
-        newest = std::max(newest, parent->draw_version_);
+    if (!parent_) {
+        if (newest != draw_version_) {
+            draw_version_ = newest;
+            draw_ = local_;
+        }
+        return draw_;
     }
+    // The siblings of a figure share their parent: checked once a pass, not once a child.
+    const Transform& parent = parent_->transform;
+    if (parent.draw_pass_ != pass) parent.draw_matrix(pass);
+    newest = std::max(newest, parent.draw_version_);
     if (newest != draw_version_) {
         draw_version_ = newest;
-        draw_ = parent ? parent->draw_ * local_ : local_;
+        draw_ = compose_draw(parent.draw_, local_);
     }
     return draw_;
 }
@@ -75,16 +96,23 @@ glm::mat4 Transform::local_matrix() const {
 }
 
 glm::mat4 Transform::world_matrix() const {
+    if (!parent_) return local_matrix();  // a top object's world is its local matrix
     refresh_world();
     return world_;
 }
 
 glm::vec3 Transform::position() const {
+    // A top object's place as its matrix holds it: the translation adds +0 to each coordinate
+    // (a -0 comes out +0). With a coordinate not finite, the matrix's own arithmetic decides.
+    if (!parent_ && std::isfinite(local_position.x) && std::isfinite(local_position.y) &&
+        std::isfinite(local_position.z))
+        return local_position + glm::vec3(0.0f);
     refresh_world();
     return glm::vec3(world_[3]);
 }
 
 glm::quat Transform::rotation() const {
+    if (!parent_) return local_rotation;
     refresh_world();
     if (rotation_version_ != world_version_) {
         // The fields the world matrix was just checked against.

@@ -53,6 +53,7 @@ void Scene::keep_static(const Component& piece) {
 void Scene::listed(Component& c) {
     const std::uint8_t roles = c.roles_;
     if (roles & role_update) updaters_.insert(c);
+    if (roles & role_late) late_updaters_.insert(c);
     if (roles & role_gui) gui_.insert(c);
     if (roles & role_camera) cameras_.insert(c);
     if (roles & role_mesh) meshes_.insert(c);
@@ -123,9 +124,10 @@ void Scene::update_frame() {
             run_start(c);
             if (!live(c)) return;
         }
-        c.update();
+        if (c.roles_ & role_own_update) c.update();
     });
-    visit(updaters_, first_new, [](Component& c) {
+    // Only those with a late_update of their own: started ones, as the pass above left them.
+    visit(late_updaters_, first_new, [](Component& c) {
         if (c.started_ && live(c)) c.late_update();
     });
 }
@@ -162,7 +164,8 @@ void Scene::remove_destroyed() {
             if (GameObject* p = o->transform.parent_; p && !p->destroy_pending_)
                 std::erase(p->transform.children_, o);
         }
-        for (ComponentList* list : {&updaters_, &gui_, &cameras_, &meshes_, &canvases_})
+        for (ComponentList* list :
+             {&updaters_, &late_updaters_, &gui_, &cameras_, &meshes_, &canvases_})
             list->drop_destroyed();
         for (GameObject* o : batch)
             if (!(o->tag == Tag::kDefault)) std::erase(tagged_.find(o->tag.str())->second, o);

@@ -141,7 +141,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<ObjectId> ids_;  // objects_'s ids, side by side: a look-up by id reads only these
     std::vector<GameObject*> pending_destroy_;
-    ComponentList updaters_, gui_, cameras_, meshes_, canvases_;
+    ComponentList updaters_, late_updaters_, gui_, cameras_, meshes_, canvases_;
     std::map<std::string, std::vector<GameObject*>, std::less<>> tagged_;  // all but the default
     ObjectId next_id_ = 1;
     std::uint64_t static_changes_ = 0;

@@ -177,10 +177,9 @@ bool World::open_url(const std::string& url) {
     return platform_->open_url(url);
 }
 
-void World::append_mesh(const Component& c) {
+void World::fill_mesh(MeshDraw& md, const Component& c) {
     const GameObject& o = c.game_object();
     const auto& mr = static_cast<const MeshRenderer&>(c);
-    MeshDraw& md = draw_.meshes.emplace_back();
     md.mesh = mr.mesh;
     md.model = o.transform.draw_matrix(draw_passes_);
     md.colour = mr.colour;
@@ -192,6 +191,15 @@ void World::append_mesh(const Component& c) {
     md.object = o.id();
 }
 
+void World::append_mesh(const Component& c) {
+    // Last frame's entries past the kept ones are written over, not cleared and built anew.
+    if (meshes_used_ < draw_.meshes.size())
+        fill_mesh(draw_.meshes[meshes_used_], c);
+    else
+        fill_mesh(draw_.meshes.emplace_back(), c);
+    ++meshes_used_;
+}
+
 namespace {
 bool drawn(const Component& c) {
     return c.enabled() && c.game_object().active_in_hierarchy();
@@ -199,7 +207,7 @@ bool drawn(const Component& c) {
 }  // namespace
 
 void World::keep_static_meshes(Scene& scene) {
-    // Called with draw_.meshes empty: the static pieces go first, the rest follow each frame.
+    // Called with nothing written yet: the static pieces go first, the rest follow each frame.
     static_.scene = &scene;
     static_.stamp = scene.static_stamp();
     static_.pieces.clear();
@@ -224,7 +232,7 @@ void World::check_static_meshes() const {
     World& self = const_cast<World&>(*this);
     std::swap(self.draw_.meshes, fresh.meshes);
     for (const Component* c : static_.pieces)
-        self.append_mesh(*c);
+        self.fill_mesh(self.draw_.meshes.emplace_back(), *c);
     std::swap(self.draw_.meshes, fresh.meshes);
     for (std::size_t i = 0; i < static_.pieces.size(); ++i) {
         const MeshDraw &kept = draw_.meshes[i], &now = fresh.meshes[i];
@@ -282,8 +290,8 @@ void World::run_on_gui(Scene& scene, Gui& gui) {
 
 void World::build_draw() {
     draw_texts_.reclaim(draw_.screen);
-    // All but the kept static pieces at the head of the meshes.
-    draw_.meshes.resize(scene_ && static_kept(*scene_) ? static_.pieces.size() : 0);
+    // All but the kept static pieces at the head of the meshes are written anew.
+    meshes_used_ = scene_ && static_kept(*scene_) ? static_.pieces.size() : 0;
     draw_.cameras.clear();
     draw_.screen.clear();
     draw_.particles.clear();
@@ -292,6 +300,7 @@ void World::build_draw() {
     draw_.fog = scene_ ? scene_->fog : DistanceFog{};
     if (scene_) collect_draws(*scene_, true);
     collect_draws(*overlay_, false);
+    draw_.meshes.resize(meshes_used_);
     small_stable_sort(draw_.cameras.begin(), draw_.cameras.end(),
                       [](const CameraDraw& a, const CameraDraw& b) { return a.depth < b.depth; });
     ui_.draw(draw_.screen);

@@ -118,6 +118,7 @@ private:
     void change_scene(const std::string& name);
     void build_draw();
     void collect_draws(Scene& scene, bool lead);
+    void fill_mesh(MeshDraw& draw, const Component& renderer);
     void append_mesh(const Component& renderer);
     bool static_kept(const Scene& scene) const {
         return static_.scene == &scene && static_.stamp == scene.static_stamp();
@@ -152,6 +153,7 @@ private:
         std::vector<const Component*> moving;  // the scene's other mesh renderers
     } static_;
     TextBuffers draw_texts_;
+    std::size_t meshes_used_ = 0;  // entries of draw_.meshes written this frame
     std::uint64_t draw_passes_ = 0;
     bool quit_ = false;
     std::mutex posted_mutex_;

@@ -2,6 +2,10 @@
 // and whether an object is active under its parents, against changes made in the middle of a frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -167,6 +171,86 @@ TEST_F(BookkeepingTest, WorldMatricesFollowFieldWritesUpTheChainAndNewParents) {
     other->transform.local_scale = {2, 2, 2};
     t.step();
     EXPECT_EQ(glm::vec3(t.world.last_draw().meshes.at(0).model[3]), glm::vec3(0, 1, -4));
+}
+
+namespace {
+
+bool same_bits(const void* a, const void* b, std::size_t n) {
+    return std::memcmp(a, b, n) == 0;
+}
+
+// Field values where matrix arithmetic goes wrong first: signed zeros, the smallest and largest
+// floats, and, where `odd` asks, infinities and NaN.
+float awkward(std::mt19937& rng, bool odd) {
+    const float picks[] = {0.0f, -0.0f, 1e-40f, -1e-40f, 1e-30f, 3e38f, -3e38f, 1.0f, -1.0f};
+    const float odd_picks[] = {std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN()};
+    switch (rng() % 4) {
+        case 0:
+            return picks[rng() % std::size(picks)];
+        case 1:
+            if (odd) return odd_picks[rng() % std::size(odd_picks)];
+            [[fallthrough]];
+        default:
+            return std::uniform_real_distribution<float>(-50.0f, 50.0f)(rng);
+    }
+}
+
+}  // namespace
+
+TEST_F(BookkeepingTest, PlacesAndDrawMatricesAgreeWithTheMatricesBitForBit) {
+    // A top object answers its place and turn from its fields; they must be what its matrix
+    // says, to the sign of a zero. A child's draw matrix is its world matrix, zero signs aside.
+    constexpr int kObjects = 400;
+    std::vector<GameObject*> tops, parts;
+    t.load("S", [&](Scene& s) {
+        for (int i = 0; i < kObjects; ++i) {
+            tops.push_back(&s.create("Top"));
+            parts.push_back(&s.create("Part", tops.back()));
+            parts.back()->add<MeshRenderer>();
+        }
+    });
+    std::mt19937 rng(7);
+    for (int round = 0; round < 2; ++round) {
+        const bool odd = round == 0;  // the first round's places, not its draws, are checked
+        for (int i = 0; i < kObjects; ++i) {
+            for (GameObject* o : {tops[std::size_t(i)], parts[std::size_t(i)]}) {
+                Transform& tr = o->transform;
+                tr.local_position = {awkward(rng, odd), awkward(rng, odd), awkward(rng, odd)};
+                tr.local_scale = {awkward(rng, odd), awkward(rng, odd), awkward(rng, odd)};
+                tr.local_rotation =
+                    i % 3 == 0
+                        ? glm::quat(awkward(rng, odd), awkward(rng, odd), awkward(rng, odd),
+                                    awkward(rng, odd))
+                        : glm::angleAxis(awkward(rng, false),
+                                         glm::normalize(glm::vec3(1, awkward(rng, false), 0)));
+            }
+            const Transform& top = tops[std::size_t(i)]->transform;
+            const glm::mat4 world = top.world_matrix();
+            const glm::vec3 place = top.position(), from_matrix(world[3]);
+            const glm::quat turn = top.rotation();
+            ASSERT_TRUE(same_bits(&place, &from_matrix, sizeof place)) << i;
+            ASSERT_TRUE(same_bits(&turn, &top.local_rotation, sizeof turn)) << i;
+            if (odd) continue;  // NaN's bits may follow the order a compiler put two operands in
+            glm::mat4 m = glm::translate(glm::mat4(1.0f), top.local_position);
+            m *= glm::mat4_cast(top.local_rotation);
+            m = glm::scale(m, top.local_scale);
+            ASSERT_TRUE(same_bits(&world, &m, sizeof m)) << i;
+        }
+        if (odd) continue;
+        t.step();
+        const auto& meshes = t.world.last_draw().meshes;
+        ASSERT_EQ(meshes.size(), std::size_t(kObjects));
+        for (int i = 0; i < kObjects; ++i) {
+            const glm::mat4 world = parts[std::size_t(i)]->transform.world_matrix();
+            for (int c = 0; c < 4; ++c)
+                for (int r = 0; r < 4; ++r) {
+                    const float a = meshes[std::size_t(i)].model[c][r], b = world[c][r];
+                    ASSERT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << i << " " << c << r;
+                }
+        }
+    }
 }
 
 TEST_F(BookkeepingTest, UiUnderAnInactiveParentTakesNoTouchesAndDrawsNothing) {
