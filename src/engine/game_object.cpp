@@ -107,6 +107,19 @@ glm::vec3 Transform::position() const {
     if (!parent_ && std::isfinite(local_position.x) && std::isfinite(local_position.y) &&
         std::isfinite(local_position.z))
         return local_position + glm::vec3(0.0f);
+    std::uint64_t newest = refresh_local();
+    for (const GameObject* p = parent_; p; p = p->transform.parent_)
+        newest = std::max(newest, p->transform.refresh_local());
+    if (newest == world_version_) return glm::vec3(world_[3]);
+    // Only the place column of the chain's product, summed in the order the whole matrix is
+    // (a parent's columns times the child's place): the same bits as the world matrix. A NaN's
+    // bits hang on the order a compiler put the operands in: then the whole matrix answers.
+    glm::vec4 v = local_[3];
+    for (const GameObject* p = parent_; p; p = p->transform.parent_) {
+        const glm::mat4& a = p->transform.local_;
+        v = a[0] * v.x + a[1] * v.y + a[2] * v.z + a[3] * v.w;
+    }
+    if (!std::isnan(v.x) && !std::isnan(v.y) && !std::isnan(v.z)) return glm::vec3(v);
     refresh_world();
     return glm::vec3(world_[3]);
 }

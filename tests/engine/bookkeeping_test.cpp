@@ -210,12 +210,20 @@ TEST_F(BookkeepingTest, PlacesAndDrawMatricesAgreeWithTheMatricesBitForBit) {
             parts.push_back(&s.create("Part", tops.back()));
             parts.back()->add<MeshRenderer>();
         }
+        for (int i = 0; i < kObjects; i += 4)  // and a few two or three levels down
+            s.create("Tip", &s.create("Joint", parts[std::size_t(i)]));
     });
+    std::vector<GameObject*> placed = parts;
+    for (const auto& o : t.scene().objects())
+        if (o->name == "Joint" || o->name == "Tip") placed.push_back(o.get());
     std::mt19937 rng(7);
     for (int round = 0; round < 2; ++round) {
         const bool odd = round == 0;  // the first round's places, not its draws, are checked
         for (int i = 0; i < kObjects; ++i) {
-            for (GameObject* o : {tops[std::size_t(i)], parts[std::size_t(i)]}) {
+            std::vector<GameObject*> mine{tops[std::size_t(i)], parts[std::size_t(i)]};
+            for (GameObject* c : parts[std::size_t(i)]->transform.children())
+                mine.insert(mine.end(), {c, c->transform.children().front()});
+            for (GameObject* o : mine) {
                 Transform& tr = o->transform;
                 tr.local_position = {awkward(rng, odd), awkward(rng, odd), awkward(rng, odd)};
                 tr.local_scale = {awkward(rng, odd), awkward(rng, odd), awkward(rng, odd)};
@@ -237,6 +245,12 @@ TEST_F(BookkeepingTest, PlacesAndDrawMatricesAgreeWithTheMatricesBitForBit) {
             m *= glm::mat4_cast(top.local_rotation);
             m = glm::scale(m, top.local_scale);
             ASSERT_TRUE(same_bits(&world, &m, sizeof m)) << i;
+        }
+        for (GameObject* part : placed) {
+            // Asked first, the place is worked out on its own; the matrix then fills the cache.
+            const glm::vec3 place = part->transform.position();
+            const glm::vec3 from_matrix(part->transform.world_matrix()[3]);
+            ASSERT_TRUE(same_bits(&place, &from_matrix, sizeof place)) << part->id();
         }
         if (odd) continue;
         t.step();
