@@ -217,7 +217,7 @@ TEST_F(BookkeepingTest, PlacesAndDrawMatricesAgreeWithTheMatricesBitForBit) {
     for (const auto& o : t.scene().objects())
         if (o->name == "Joint" || o->name == "Tip") placed.push_back(o.get());
     std::mt19937 rng(7);
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 6; ++round) {
         const bool odd = round == 0;  // the first round's places, not its draws, are checked
         for (int i = 0; i < kObjects; ++i) {
             std::vector<GameObject*> mine{tops[std::size_t(i)], parts[std::size_t(i)]};
@@ -240,11 +240,19 @@ TEST_F(BookkeepingTest, PlacesAndDrawMatricesAgreeWithTheMatricesBitForBit) {
             const glm::quat turn = top.rotation();
             ASSERT_TRUE(same_bits(&place, &from_matrix, sizeof place)) << i;
             ASSERT_TRUE(same_bits(&turn, &top.local_rotation, sizeof turn)) << i;
-            if (odd) continue;  // NaN's bits may follow the order a compiler put two operands in
             glm::mat4 m = glm::translate(glm::mat4(1.0f), top.local_position);
             m *= glm::mat4_cast(top.local_rotation);
             m = glm::scale(m, top.local_scale);
-            ASSERT_TRUE(same_bits(&world, &m, sizeof m)) << i;
+            if (!odd) {
+                ASSERT_TRUE(same_bits(&world, &m, sizeof m)) << i;
+                continue;
+            }
+            // A NaN's bits may follow the order a compiler put two operands in.
+            for (int c = 0; c < 4; ++c)
+                for (int r = 0; r < 4; ++r)
+                    ASSERT_TRUE(same_bits(&world[c][r], &m[c][r], sizeof m[c][r]) ||
+                                (std::isnan(world[c][r]) && std::isnan(m[c][r])))
+                        << i;
         }
         for (GameObject* part : placed) {
             // Asked first, the place is worked out on its own; the matrix then fills the cache.
