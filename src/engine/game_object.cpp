@@ -235,7 +235,7 @@ Tag& Tag::operator=(std::string_view value) {
 }
 
 GameObject::GameObject(Scene& scene, ObjectId id, std::string name)
-    : name(std::move(name)), scene_(&scene), id_(id) {}
+    : id_(id), name(std::move(name)), scene_(&scene) {}
 
 GameObject::~GameObject() = default;
 

@@ -125,17 +125,29 @@ private:
     std::string value_{kDefault};
 };
 
-class GameObject {
+// Aligned to a cache line: what a frame's draw and update visits read of an object (its id, flags
+// and layer, then its transform's fields and kept versions) fills its first two lines.
+class alignas(64) GameObject {
 public:
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
     ~GameObject();
 
-    std::string name;
-    Tag tag{*this};
+private:
+    ObjectId id_;
+    bool active_ = true;
+    bool active_in_hierarchy_ = true;  // active, and so is every parent
+    bool destroy_pending_ = false;
+    // It or an object under it has a static level piece: switching it on or off, or hanging it
+    // elsewhere, changes what the kept static draws show.
+    bool holds_static_ = false;
+
+public:
     int layer = 0;                                // 0..31; cameras cull by layer
     void set_layer(std::string_view layer_name);  // by the world's name of it
     Transform transform;
+    std::string name;
+    Tag tag{*this};
 
     ObjectId id() const { return id_; }
     Scene& scene() const { return *scene_; }
@@ -188,13 +200,6 @@ private:
     void hierarchy_deactivated();
 
     Scene* scene_;
-    ObjectId id_;
-    bool active_ = true;
-    bool active_in_hierarchy_ = true;  // active, and so is every parent
-    bool destroy_pending_ = false;
-    // It or an object under it has a static level piece: switching it on or off, or hanging it
-    // elsewhere, changes what the kept static draws show.
-    bool holds_static_ = false;
     std::vector<std::unique_ptr<Component>> components_;
 };
 
