@@ -41,6 +41,33 @@ private:
     std::optional<std::string> old_;
 };
 
+// One frame of the window cleared to `clear`, with `screen` drawn over it, read back (top row
+// first); empty when it cannot be read.
+std::vector<std::uint8_t> draw_and_read(engine::Platform& platform, engine::Colour clear,
+                                        std::vector<engine::ScreenDraw> screen = {}) {
+    std::vector<std::uint8_t> rgba;
+    engine::Renderer* renderer = platform.renderer();
+    if (!renderer) return rgba;
+    engine::FrameDraw f;
+    f.screen_size = platform.screen_size();
+    engine::CameraDraw cam;
+    cam.clear_colour = clear;
+    f.cameras.push_back(cam);
+    f.screen = std::move(screen);
+    engine::Textures textures;
+    renderer->draw(f, textures);
+    int w = 0, h = 0;
+    if (!renderer->read_pixels(w, h, rgba) || glm::ivec2(w, h) != platform.screen_size())
+        rgba.clear();
+    return rgba;
+}
+
+glm::ivec3 centre_pixel(const engine::Platform& platform, const std::vector<std::uint8_t>& rgba) {
+    const glm::ivec2 size = platform.screen_size();
+    const std::size_t mid = (std::size_t(size.y / 2) * size.x + size.x / 2) * 4;
+    return {rgba[mid], rgba[mid + 1], rgba[mid + 2]};
+}
+
 class WindowPlatform : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -323,25 +350,15 @@ TEST_F(WindowPlatform, DrawsIntoTheWindowAndHasSoundAndUrls) {
     ASSERT_TRUE(renderer);
     EXPECT_FALSE(platform_->headless());
     EXPECT_FLOAT_EQ(platform_->dpi(), 96.0f);
-    engine::FrameDraw f;
-    f.screen_size = platform_->screen_size();
-    engine::CameraDraw cam;
-    cam.clear_colour = {0, 0.5f, 1, 1};
-    f.cameras.push_back(cam);
     engine::ScreenDraw q;
     q.rect = {0, 0, 10, 10};
     q.colour = {1, 0, 0, 1};
-    f.screen.push_back(q);
-    engine::Textures textures;
-    renderer->draw(f, textures);
-    int w = 0, h = 0;
-    std::vector<std::uint8_t> rgba;
-    ASSERT_TRUE(renderer->read_pixels(w, h, rgba));
-    EXPECT_EQ(glm::ivec2(w, h), platform_->screen_size());
-    const std::size_t mid = (std::size_t(h / 2) * w + w / 2) * 4;
-    EXPECT_EQ(rgba[mid], 0);
-    EXPECT_NEAR(rgba[mid + 1], 128, 1);
-    EXPECT_EQ(rgba[mid + 2], 255);
+    const std::vector<std::uint8_t> rgba = draw_and_read(*platform_, {0, 0.5f, 1, 1}, {q});
+    ASSERT_FALSE(rgba.empty());
+    const glm::ivec3 mid = centre_pixel(*platform_, rgba);
+    EXPECT_EQ(mid.r, 0);
+    EXPECT_NEAR(mid.g, 128, 1);
+    EXPECT_EQ(mid.b, 255);
     EXPECT_EQ(rgba[0], 255);  // top-left: the red quad, so rows come top first
     EXPECT_EQ(rgba[2], 0);
     platform_->present();
@@ -449,6 +466,29 @@ TEST(WindowPlatformSetup, TheScreenNeverSleepsWhileTheGameRuns) {
     auto platform = engine::make_sdl_platform(options);
     ASSERT_TRUE(platform);
     EXPECT_EQ(SDL_IsScreenSaverEnabled(), SDL_FALSE);
+}
+
+// The game's own road to its window loads the GL driver beside the display's start and lets
+// go of that copy once the window is up: the window's GL must not go with it.
+TEST(WindowPlatformSetup, TheGamesWindowDrawsAfterTheDriverPreloadIsGone) {
+    if (!engine::display_available()) GTEST_SKIP() << "no display (run under xvfb-run)";
+    engine::SdlOptions options;
+    options.size = {64, 48};
+    options.hidden = true;
+    bool no_display = true;
+    auto platform = engine::make_sdl_platform_on_display(options, no_display);
+    EXPECT_FALSE(no_display);
+    ASSERT_TRUE(platform);
+    EXPECT_EQ(platform->screen_size(), glm::ivec2(64, 48));
+    for (int frame = 0; frame < 2; ++frame) {  // the second after a swap too
+        const std::vector<std::uint8_t> rgba = draw_and_read(*platform, {1, 0.5f, 0, 1});
+        ASSERT_FALSE(rgba.empty());
+        const glm::ivec3 mid = centre_pixel(*platform, rgba);
+        EXPECT_EQ(mid.r, 255);
+        EXPECT_NEAR(mid.g, 128, 1);
+        EXPECT_EQ(mid.b, 0);
+        platform->present();
+    }
 }
 
 TEST(WindowPlatformSetup, RealDisplayOpensARealWindow) {

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
+#include "engine/backend/sdl/gl_preload.h"
 #include "engine/backend/sdl/gl_window.h"
 #include "engine/backend/sdl/offscreen.h"
 #include "engine/backend/sdl/sdl_platform.h"
@@ -134,7 +136,21 @@ bool display_available() {
 
 std::unique_ptr<Platform> make_sdl_platform_on_display(const SdlOptions& options,
                                                        bool& no_display) {
+    // The GL driver loads while video connects to the display; the window then finds it loaded.
+    std::optional<GlDriverPreload> preload;
+    bool events_held = false;
+#if defined(__linux__) && !defined(__ANDROID__)
+    if (env_set("DISPLAY") || env_set("WAYLAND_DISPLAY")) {
+        // SDL's first start of any part looks for the desktop bus, loading (and without a bus
+        // unloading) its library: done before the driver's loading holds the library loader.
+        events_held = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+        preload.emplace();
+    }
+#endif
     no_display = !hold_display_video();
+    if (events_held) SDL_QuitSubSystem(SDL_INIT_EVENTS);  // video holds it now, if it started
+    // The window's GL starts once the preload's has: the driver starts one display at a time.
+    if (preload) preload->wait_for_driver();
     if (no_display) return nullptr;
     // The window joins the video started here: the display is connected once, not once to look
     // for it and again to open the window.
