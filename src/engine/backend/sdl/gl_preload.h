@@ -1,12 +1,10 @@
 // Loading the GL driver is the longest single step of opening a window: software GL brings a
 // whole compiler, tens of milliseconds of loading and relocating. GlDriverPreload loads it on a
 // thread while the video library connects to the display, so the window's own EGL finds it
-// already there, and then compiles one small shader, so the shader compiler has started before
-// the renderer's shaders come. It only warms the process: nothing is drawn with it, and a
-// failure anywhere is silent and changes nothing.
+// already there. It only warms the process: nothing is drawn with it, and a failure anywhere is
+// silent and changes nothing.
 #pragma once
 
-#include <future>
 #include <thread>
 
 namespace engine {
@@ -24,13 +22,9 @@ public:
 
 private:
     void load();
-    void warm_compiler();
-    void* egl_ = nullptr;      // libEGL, held while the objects below live
+    void* egl_ = nullptr;      // libEGL, held while the display below lives
     void* display_ = nullptr;  // a display with no window system: it loads and starts the driver
-    void* context_ = nullptr;  // holds the compiler's shared start until the window has its own
-    std::promise<void> driver_started_;
-    std::future<void> driver_ready_ = driver_started_.get_future();
-    std::thread thread_;  // last: it starts once everything above exists
+    std::thread thread_;       // last: it starts once everything above exists
 };
 
 }  // namespace engine
