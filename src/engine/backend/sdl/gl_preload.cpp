@@ -1,13 +1,19 @@
 #include "engine/backend/sdl/gl_preload.h"
 
+#include <cstring>
+
+// Only a Linux desktop loads its driver by name at the window's start; elsewhere (phones) the
+// system has it loaded and this does nothing.
+#if defined(__linux__) && !defined(__ANDROID__)
+#define ZB_GL_PRELOAD 1
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <dlfcn.h>
-
-#include <cstring>
+#endif
 
 namespace engine {
 
+#ifdef ZB_GL_PRELOAD
 namespace {
 
 struct EglApi {
@@ -39,6 +45,7 @@ bool has_extension(const char* list, const char* name) {
 }
 
 }  // namespace
+#endif
 
 GlDriverPreload::GlDriverPreload() : thread_([this] { load(); }) {}
 
@@ -48,13 +55,16 @@ void GlDriverPreload::wait_for_driver() {
 
 GlDriverPreload::~GlDriverPreload() {
     wait_for_driver();
+#ifdef ZB_GL_PRELOAD
     if (!egl_) return;
     EglApi api;
     if (display_ && load_api(egl_, api)) api.Terminate(static_cast<EGLDisplay>(display_));
     dlclose(egl_);
+#endif
 }
 
 void GlDriverPreload::load() {
+#ifdef ZB_GL_PRELOAD
     // The same library SDL opens for the window, kept as private to the process as SDL keeps it.
     egl_ = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
     EglApi api;
@@ -73,6 +83,7 @@ void GlDriverPreload::load() {
         }
     }
     if (egl_ && api.ReleaseThread) api.ReleaseThread();
+#endif
 }
 
 }  // namespace engine
