@@ -13,6 +13,52 @@ constexpr float kCell = 4.0f;      // metres: the grid the crowding boxes are fi
 constexpr float kThinnest = 0.1f;  // boxes thinner than this (marks on the ground) crowd nothing
 constexpr int kMostTiles = 64;     // a face is cut into at most this many tiles a side
 
+// A face's light is simplified in blocks of this many tiles a side: small enough that a crate
+// cuts up only the ground near it, large enough that open ground stays in few triangles.
+constexpr int kBlockTiles = 6;
+constexpr std::uint32_t kNotEmitted = ~std::uint32_t(0);
+
+// Where a cell's four corners are in its outline, and which of its sides (side k runs from
+// corner k to the next) carry a neighbour's vertices as well.
+struct Corners {
+    std::size_t at[4] = {0, 0, 0, 0};
+    bool split[4] = {false, false, false, false};
+};
+
+// A cell of a tiled face as triangles wound like its outline `ring`. A whole cell is the usual
+// two; one with vertices along its sides is a fan from a corner whose own sides have none, or
+// from its middle when every corner has one.
+void fill_cell(const std::vector<std::uint32_t>& ring, const Corners& corners,
+               std::vector<StaticVertex>& vertices, std::vector<std::uint32_t>& indices) {
+    const std::size_t n = ring.size();
+    if (n == 4) {
+        for (std::size_t k : {0, 1, 2, 0, 2, 3})
+            indices.push_back(ring[k]);
+        return;
+    }
+    for (int k = 0; k < 4; ++k) {
+        if (corners.split[k] || corners.split[(k + 3) % 4]) continue;
+        const std::size_t apex = corners.at[k];
+        for (std::size_t m = 1; m + 1 < n; ++m)
+            for (std::size_t v : {apex, (apex + m) % n, (apex + m + 1) % n})
+                indices.push_back(ring[v]);
+        return;
+    }
+    StaticVertex middle = vertices[ring[corners.at[0]]];
+    const StaticVertex& a = vertices[ring[corners.at[0]]];
+    const StaticVertex& e = vertices[ring[corners.at[2]]];
+    const StaticVertex& b = vertices[ring[corners.at[1]]];
+    const StaticVertex& d = vertices[ring[corners.at[3]]];
+    middle.position = 0.5f * (a.position + e.position);
+    middle.uv = 0.5f * (a.uv + e.uv);
+    middle.colour = 0.25f * (a.colour + b.colour + d.colour + e.colour);
+    const auto centre = std::uint32_t(vertices.size());
+    vertices.push_back(middle);
+    for (std::size_t m = 0; m < n; ++m)
+        for (std::uint32_t v : {centre, ring[m], ring[(m + 1) % n]})
+            indices.push_back(v);
+}
+
 int cell_of(float v) {
     return int(std::floor(v / kCell));
 }
@@ -183,22 +229,80 @@ void StaticLight::append(std::size_t index, const MeshData& unit,
         auto at = [&](int i, int j) -> const glm::vec4& {
             return lattice[std::size_t(j) * std::size_t(across + 1) + std::size_t(i)].colour;
         };
-        const std::vector<int> columns =
-            needed_cuts(across, up, [&](int i, int j) { return at(i, j); });
-        const std::vector<int> rows =
-            needed_cuts(up, across, [&](int j, int i) { return at(i, j); });
-        const auto base = std::uint32_t(vertices.size());
-        for (int j : rows)
-            for (int i : columns)
-                vertices.push_back(
-                    lattice[std::size_t(j) * std::size_t(across + 1) + std::size_t(i)]);
-        const auto row = std::uint32_t(columns.size());
-        for (std::size_t j = 0; j + 1 < rows.size(); ++j)
-            for (std::size_t i = 0; i + 1 < columns.size(); ++i) {
-                const std::uint32_t a = base + std::uint32_t(j) * row + std::uint32_t(i);
-                const std::uint32_t b = a + 1, d = a + row, e = d + 1;
-                for (std::uint32_t k : {a, b, e, a, e, d})
-                    indices.push_back(k);
+        // Each block of the face keeps only the lines its own light varies over, so a crate
+        // fine-cuts the ground round it, not a row and a column across the whole level.
+        const int blocks_across = (across + kBlockTiles - 1) / kBlockTiles;
+        const int blocks_up = (up + kBlockTiles - 1) / kBlockTiles;
+        std::vector<std::vector<int>> columns(std::size_t(blocks_across * blocks_up));
+        std::vector<std::vector<int>> rows(columns.size());
+        auto block = [&](int bi, int bj) { return std::size_t(bj * blocks_across + bi); };
+        for (int bj = 0; bj < blocks_up; ++bj)
+            for (int bi = 0; bi < blocks_across; ++bi) {
+                const int i0 = bi * kBlockTiles, i1 = std::min(across, i0 + kBlockTiles);
+                const int j0 = bj * kBlockTiles, j1 = std::min(up, j0 + kBlockTiles);
+                std::vector<int>& c = columns[block(bi, bj)];
+                std::vector<int>& r = rows[block(bi, bj)];
+                c = needed_cuts(i1 - i0, j1 - j0, [&](int i, int j) { return at(i0 + i, j0 + j); });
+                r = needed_cuts(j1 - j0, i1 - i0, [&](int j, int i) { return at(i0 + i, j0 + j); });
+                for (int& v : c)
+                    v += i0;
+                for (int& v : r)
+                    v += j0;
+            }
+        // Lattice points become vertices once, shared by every block that uses them.
+        std::vector<std::uint32_t> emitted(lattice.size(), kNotEmitted);
+        auto vertex_at = [&](int i, int j) {
+            const std::size_t l = std::size_t(j) * std::size_t(across + 1) + std::size_t(i);
+            if (emitted[l] == kNotEmitted) {
+                emitted[l] = std::uint32_t(vertices.size());
+                vertices.push_back(lattice[l]);
+            }
+            return emitted[l];
+        };
+        std::vector<std::uint32_t> ring;
+        for (int bj = 0; bj < blocks_up; ++bj)
+            for (int bi = 0; bi < blocks_across; ++bi) {
+                const std::vector<int>& c = columns[block(bi, bj)];
+                const std::vector<int>& r = rows[block(bi, bj)];
+                for (std::size_t y = 0; y + 1 < r.size(); ++y)
+                    for (std::size_t x = 0; x + 1 < c.size(); ++x) {
+                        const int c0 = c[x], c1 = c[x + 1], r0 = r[y], r1 = r[y + 1];
+                        // The cell's outline counter-clockwise from (c0, r0), as the two
+                        // triangles of a whole cell wind. On a side shared with a neighbouring
+                        // block, that block's cuts along it are vertices here too: a vertex on
+                        // the middle of another triangle's edge opens pixel cracks at the seam.
+                        ring.clear();
+                        Corners corners;
+                        // From lattice point (i, j) along (di, dj) to the next corner; `cuts`:
+                        // the neighbour's along this side, if it has one.
+                        auto side = [&](int k, int i, int j, int di, int dj, int length,
+                                        const std::vector<int>* cuts) {
+                            corners.at[k] = ring.size();
+                            ring.push_back(vertex_at(i, j));
+                            if (!cuts) return;
+                            const std::size_t before = ring.size();
+                            // Along the side: each cut is a column (dj 0) or a row (di 0).
+                            const int from = di != 0 ? i : j;
+                            const int step = di + dj;
+                            for (int t = 1; t < length; ++t) {
+                                const int v = from + step * t;
+                                if (std::binary_search(cuts->begin(), cuts->end(), v))
+                                    ring.push_back(di != 0 ? vertex_at(v, j) : vertex_at(i, v));
+                            }
+                            corners.split[k] = ring.size() > before;
+                        };
+                        const bool bottom = y == 0 && bj > 0;
+                        const bool right = x + 2 == c.size() && bi + 1 < blocks_across;
+                        const bool top = y + 2 == r.size() && bj + 1 < blocks_up;
+                        const bool left = x == 0 && bi > 0;
+                        side(0, c0, r0, 1, 0, c1 - c0,
+                             bottom ? &columns[block(bi, bj - 1)] : nullptr);
+                        side(1, c1, r0, 0, 1, r1 - r0, right ? &rows[block(bi + 1, bj)] : nullptr);
+                        side(2, c1, r1, -1, 0, c1 - c0,
+                             top ? &columns[block(bi, bj + 1)] : nullptr);
+                        side(3, c0, r1, 0, -1, r1 - r0, left ? &rows[block(bi - 1, bj)] : nullptr);
+                        fill_cell(ring, corners, vertices, indices);
+                    }
             }
     }
 }
