@@ -105,6 +105,21 @@ TEST(StaticLight, FacesAreTiledKeepingTheirWindingAndTheBakeShowsInTheColours) {
                   0.0f)
             << "counter-clockwise seen from outside";
     }
+    // Watertight: no vertex lies inside another triangle's edge, where the seam between
+    // differently cut blocks would open single-pixel cracks.
+    for (std::size_t t : top)
+        for (int k = 0; k < 3; ++k) {
+            const glm::vec3 a = vertices[indices[t + std::size_t(k)]].position;
+            const glm::vec3 b = vertices[indices[t + std::size_t(k + 1) % 3]].position;
+            for (std::size_t u : top)
+                for (int m = 0; m < 3; ++m) {
+                    const glm::vec3 p = vertices[indices[u + std::size_t(m)]].position;
+                    const float along = glm::dot(p - a, b - a) / glm::dot(b - a, b - a);
+                    if (along <= 1e-4f || along >= 1.0f - 1e-4f) continue;
+                    ASSERT_GT(glm::distance(a + along * (b - a), p), 1e-3f)
+                        << "a vertex at " << p.x << ", " << p.z << " inside an edge";
+                }
+        }
     float darkest = 1.0f, brightest = 0.0f;
     for (const auto& v : vertices)
         if (v.normal.y > 0.5f) {
