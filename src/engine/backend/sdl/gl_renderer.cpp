@@ -50,7 +50,7 @@ uniform vec4 u_light[2];  // to the light (w: ambient), light colour
 uniform vec4 u_fog[2];    // fog colour; x: where it starts, y: 1 / its depth (0: no fog)
 out vec2 v_uv;
 out vec4 v_colour;
-out vec4 v_fog;           // the fog's share of the pixel, added after the texture
+out float v_fog;          // the fog's share of the pixel, its colour added after the texture
 void main() {
     gl_Position = mat4(u_draw[0], u_draw[1], u_draw[2], u_draw[3]) * vec4(a_position, 1.0);
     vec3 n = normalize(mat3(u_draw[4].xyz, u_draw[5].xyz, u_draw[6].xyz) * a_normal);
@@ -61,7 +61,7 @@ void main() {
     v_uv = a_uv * u_draw[5].w;
     float fog = clamp((gl_Position.w - u_fog[1].x) * u_fog[1].y, 0.0, 1.0);
     v_colour.rgb *= 1.0 - fog;
-    v_fog = vec4(u_fog[0].rgb * fog, 0.0);
+    v_fog = fog;
 }
 )";
 
@@ -72,9 +72,9 @@ layout(location = 2) in vec4 a_colour;
 uniform vec2 u_screen_size;
 out vec2 v_uv;
 out vec4 v_colour;
-out vec4 v_fog;
+out float v_fog;
 void main() {
-    v_fog = vec4(0.0);  // no haze on the screen's own layer
+    v_fog = 0.0;  // no haze on the screen's own layer
     // Window pixels, top-left origin, to clip space.
     vec2 ndc = vec2(a_position.x / u_screen_size.x * 2.0 - 1.0,
                     1.0 - a_position.y / u_screen_size.y * 2.0);
@@ -86,16 +86,18 @@ void main() {
 
 // Meshes and the screen list share these: colour times texture, and colour alone for what
 // has no texture (most of a fight: enemies, buttons, panels), which spares llvmpipe a texture
-// fetch at each of their pixels.
+// fetch at each of their pixels. The fog comes as its share alone, one value for llvmpipe to
+// interpolate at each pixel where its colour would be three.
 constexpr const char* kTexturedFragment = R"(
 precision mediump float;
 in vec2 v_uv;
 in vec4 v_colour;
-in vec4 v_fog;
+in float v_fog;
+uniform highp vec4 u_fog[2];
 uniform sampler2D u_texture;
 out vec4 o_colour;
 void main() {
-    o_colour = v_colour * texture(u_texture, v_uv) + v_fog;
+    o_colour = v_colour * texture(u_texture, v_uv) + vec4(u_fog[0].rgb * v_fog, 0.0);
 }
 )";
 
@@ -103,10 +105,11 @@ constexpr const char* kPlainFragment = R"(
 precision mediump float;
 in vec2 v_uv;
 in vec4 v_colour;
-in vec4 v_fog;
+in float v_fog;
+uniform highp vec4 u_fog[2];
 out vec4 o_colour;
 void main() {
-    o_colour = v_colour + v_fog;
+    o_colour = v_colour + vec4(u_fog[0].rgb * v_fog, 0.0);
 }
 )";
 

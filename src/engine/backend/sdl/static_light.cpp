@@ -59,6 +59,53 @@ void fill_cell(const std::vector<std::uint32_t>& ring, const Corners& corners,
             indices.push_back(v);
 }
 
+// Cuts each line on its own leaves the light right along every row and column, yet a cell
+// whose corners twist (one dark corner by a crate) is drawn wrong inside whichever way its
+// diagonal runs. Such a cell is cut again through its worst point until every point of the
+// fine lattice is drawn within a step of its light, whatever the cell's triangles are.
+template <typename Colour>
+void keep_cells_flat(std::vector<int>& columns, std::vector<int>& rows, Colour colour) {
+    constexpr float kSame = 1.0f / 255.0f;
+    auto off = [](const glm::vec4& d) {
+        return std::max({std::abs(d.r), std::abs(d.g), std::abs(d.b), std::abs(d.a)});
+    };
+    for (;;) {
+        float worst = kSame;
+        int worst_i = -1, worst_j = -1;
+        for (std::size_t y = 0; y + 1 < rows.size(); ++y)
+            for (std::size_t x = 0; x + 1 < columns.size(); ++x) {
+                const int c0 = columns[x], c1 = columns[x + 1], r0 = rows[y], r1 = rows[y + 1];
+                if (c1 - c0 < 2 && r1 - r0 < 2) continue;
+                const glm::vec4 a = colour(c0, r0), b = colour(c1, r0), e = colour(c1, r1),
+                                d = colour(c0, r1);
+                for (int j = r0; j <= r1; ++j)
+                    for (int i = c0; i <= c1; ++i) {
+                        const float s = float(i - c0) / float(c1 - c0);
+                        const float t = float(j - r0) / float(r1 - r0);
+                        // Split along a-e and along b-d.
+                        const glm::vec4 one =
+                            s >= t ? a + s * (b - a) + t * (e - b) : a + t * (d - a) + s * (e - d);
+                        const glm::vec4 other =
+                            s + t <= 1.0f ? a + s * (b - a) + t * (d - a)
+                                          : e + (1.0f - s) * (d - e) + (1.0f - t) * (b - e);
+                        const float error =
+                            std::max(off(one - colour(i, j)), off(other - colour(i, j)));
+                        if (error > worst) {
+                            worst = error;
+                            // Cut through the point, or beside it when it lies on a cut.
+                            worst_i = i > c0 && i < c1 ? i : c0 + (c1 - c0) / 2;
+                            worst_j = j > r0 && j < r1 ? j : r0 + (r1 - r0) / 2;
+                        }
+                    }
+            }
+        if (worst_i < 0) return;
+        for (auto [cuts, v] : {std::pair{&columns, worst_i}, std::pair{&rows, worst_j}}) {
+            const auto at = std::lower_bound(cuts->begin(), cuts->end(), v);
+            if (at == cuts->end() || *at != v) cuts->insert(at, v);
+        }
+    }
+}
+
 int cell_of(float v) {
     return int(std::floor(v / kCell));
 }
@@ -248,6 +295,7 @@ void StaticLight::append(std::size_t index, const MeshData& unit,
                     v += i0;
                 for (int& v : r)
                     v += j0;
+                keep_cells_flat(c, r, at);
             }
         // Lattice points become vertices once, shared by every block that uses them.
         std::vector<std::uint32_t> emitted(lattice.size(), kNotEmitted);
