@@ -50,7 +50,7 @@ uniform vec4 u_light[2];  // to the light (w: ambient), light colour
 uniform vec4 u_fog[2];    // fog colour; x: where it starts, y: 1 / its depth (0: no fog)
 out vec2 v_uv;
 out vec4 v_colour;
-out float v_fog;          // the fog's share of the pixel, its colour added after the texture
+out float v_fog;          // the fog's share of the pixel before it is held to 0..1
 void main() {
     gl_Position = mat4(u_draw[0], u_draw[1], u_draw[2], u_draw[3]) * vec4(a_position, 1.0);
     vec3 n = normalize(mat3(u_draw[4].xyz, u_draw[5].xyz, u_draw[6].xyz) * a_normal);
@@ -59,9 +59,9 @@ void main() {
     vec4 c = u_draw[7] * a_colour;
     v_colour = vec4(c.rgb * mix(vec3(1.0), light, u_draw[4].w * a_lit), c.a);
     v_uv = a_uv * u_draw[5].w;
-    float fog = clamp((gl_Position.w - u_fog[1].x) * u_fog[1].y, 0.0, 1.0);
-    v_colour.rgb *= 1.0 - fog;
-    v_fog = fog;
+    // Held to 0..1 at each pixel, not at the vertices: a long wall running into the haze
+    // then looks the same however its faces are cut.
+    v_fog = (gl_Position.w - u_fog[1].x) * u_fog[1].y;
 }
 )";
 
@@ -97,7 +97,8 @@ uniform highp vec4 u_fog[2];
 uniform sampler2D u_texture;
 out vec4 o_colour;
 void main() {
-    o_colour = v_colour * texture(u_texture, v_uv) + vec4(u_fog[0].rgb * v_fog, 0.0);
+    vec4 c = v_colour * texture(u_texture, v_uv);
+    o_colour = vec4(mix(c.rgb, u_fog[0].rgb, clamp(v_fog, 0.0, 1.0)), c.a);
 }
 )";
 
@@ -109,7 +110,7 @@ in float v_fog;
 uniform highp vec4 u_fog[2];
 out vec4 o_colour;
 void main() {
-    o_colour = v_colour + vec4(u_fog[0].rgb * v_fog, 0.0);
+    o_colour = vec4(mix(v_colour.rgb, u_fog[0].rgb, clamp(v_fog, 0.0, 1.0)), v_colour.a);
 }
 )";
 
