@@ -280,9 +280,11 @@ void StaticLight::append(std::size_t index, const MeshData& unit,
         // fine-cuts the ground round it, not a row and a column across the whole level.
         const int blocks_across = (across + kBlockTiles - 1) / kBlockTiles;
         const int blocks_up = (up + kBlockTiles - 1) / kBlockTiles;
-        std::vector<std::vector<int>> columns(std::size_t(blocks_across * blocks_up));
+        std::vector<std::vector<int>> columns(std::size_t(blocks_across) * std::size_t(blocks_up));
         std::vector<std::vector<int>> rows(columns.size());
-        auto block = [&](int bi, int bj) { return std::size_t(bj * blocks_across + bi); };
+        auto block = [&](int bi, int bj) {
+            return std::size_t(bj) * std::size_t(blocks_across) + std::size_t(bi);
+        };
         for (int bj = 0; bj < blocks_up; ++bj)
             for (int bi = 0; bi < blocks_across; ++bi) {
                 const int i0 = bi * kBlockTiles, i1 = std::min(across, i0 + kBlockTiles);
