@@ -9,8 +9,10 @@
 #include "content/scenes.h"
 #include "engine/backend/headless/headless_platform.h"
 #include "engine/backend/sdl/offscreen.h"
+#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/scene.h"
+#include "engine/ui.h"
 #include "engine/world.h"
 #include "game/frontend/level_objective.h"
 #include "game/frontend/level_selection.h"
@@ -18,6 +20,7 @@
 #include "game/mission/game_controller.h"
 #include "game/state/cross_scene_state.h"
 #include "game/state/keys.h"
+#include "game/state/names.h"
 #include "kit/player_health.h"
 
 namespace {
@@ -57,10 +60,22 @@ struct DrawnFight {
         s.find("FPS Player")->get<kit::PlayerHealth>()->invulnerable = true;
         if (auto* spawner = s.find_components<game::EnemySpawningManager>().front())
             spawner->SpawningEnemyBoss();
+        world.frame();
+        start_mission();
         for (int i = 0; i < 60 * 5; ++i) {
             world.frame();
             renderer->finish();  // nothing queued for the first timed frame
         }
+    }
+
+    // The objective panel goes and the fight's own HUD comes up, with its radar view.
+    void start_mission() {
+        engine::UIElement* start = world.ui().find_element(game::names::Start);
+        if (!start) std::abort();
+        const glm::vec2 at = world.canvas_to_screen(start->rect().centre());
+        world.inject_input([at](engine::Input& in) { in.touch_down(1, at); });
+        world.frame();
+        world.inject_input([at](engine::Input& in) { in.touch_up(1, at); });
     }
 };
 
