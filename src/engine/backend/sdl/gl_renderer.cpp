@@ -1,6 +1,7 @@
 #include "engine/backend/sdl/gl_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -64,6 +65,41 @@ void main() {
     v_fog = (gl_Position.w - u_fog[1].x) * u_fog[1].y;
 }
 )";
+
+// Unit meshes of one kind, detail and texture go in one instanced call: the mesh vertex shader
+// with its per-draw values read from instance attributes at these locations instead of
+// `u_draw`, so an instance is lit and hazed exactly as a draw of its own would be.
+constexpr GLuint kFirstInstanceAttribute = 5;
+constexpr int kDrawValues = 8;  // vec4s a draw: mvp, normal matrix with lit and uv scale, colour
+
+// The instanced body: empty when the mesh shader no longer has the pieces it is made from.
+std::string instanced_mesh_vertex() {
+    std::string s = kMeshVertex;
+    constexpr std::string_view declaration = "uniform vec4 u_draw[8];";
+    constexpr std::string_view entry = "void main() {";
+    const std::size_t d = s.find(declaration), e = s.find(entry);
+    if (d == std::string::npos || e == std::string::npos || e < d) return {};
+    std::string inputs, copies;
+    for (int i = 0; i < kDrawValues; ++i) {
+        inputs += fmt::format("layout(location = {}) in vec4 a_draw{};\n",
+                              kFirstInstanceAttribute + GLuint(i), i);
+        copies += fmt::format("    u_draw[{0}] = a_draw{0};\n", i);
+    }
+    s.replace(e, entry.size(), "void draw_vertex() {");
+    s.replace(d, declaration.size(), inputs + "vec4 u_draw[8];");
+    return s + "void main() {\n" + copies + "    draw_vertex();\n}\n";
+}
+
+// A draw's values as the mesh shader reads them (`u_draw`).
+void write_draw_values(const glm::mat4& mvp, const glm::mat3& normal_matrix, float lit,
+                       float uv_scale, Colour colour, glm::vec4* out) {
+    for (int c = 0; c < 4; ++c)
+        out[c] = mvp[c];
+    out[4] = glm::vec4(normal_matrix[0], lit);
+    out[5] = glm::vec4(normal_matrix[1], uv_scale);
+    out[6] = glm::vec4(normal_matrix[2], 0.0f);
+    out[7] = glm::vec4(colour);
+}
 
 constexpr const char* kScreenVertex = R"(
 layout(location = 0) in vec2 a_position;
@@ -214,6 +250,23 @@ struct DrawItem {
     float depth;
     int index;
     int detail = 0;
+    GLuint texture = 0;  // a mesh's, as bound
+    int group = -1;      // a mesh's MeshGroup
+};
+
+// Unit meshes drawn in one instanced call: their values lie at `first` on in the instance
+// buffer, in the order they draw.
+struct MeshGroup {
+    MeshKind mesh;
+    int detail;
+    GLuint texture;
+    std::size_t first = 0;
+    int count = 0;
+    bool drawn = false;
+
+    bool holds(const MeshDraw& m, const DrawItem& item) const {
+        return mesh == m.mesh && detail == item.detail && texture == item.texture;
+    }
 };
 
 // The coarsest detail of a round mesh whose outline stays within half a pixel of the finest
@@ -370,12 +423,17 @@ struct GlRenderer::Impl {
         GLuint id = 0;
         GLint draw = -1, light = -1, fog = -1;
     } mesh_programs[2];
+    MeshProgram instanced_programs[2];  // the same, reading each draw's values per instance
     struct ScreenProgram {
         GLuint id = 0;
         GLint screen_size = -1;
     } screen_programs[2];
 
     GpuMesh meshes[4][kRoundDetails];  // boxes and planes have one detail: [0]
+    // Each camera's unit-mesh values, kDrawValues vec4s an instance, streamed in one upload.
+    GLuint instance_vbo = 0;
+    std::vector<glm::vec4> instance_values;
+    std::vector<MeshGroup> mesh_groups;
     GLuint screen_vao = 0, screen_vbo = 0;
     GLuint white_texture = 0;
     GLuint repeat_sampler = 0;  // meshes: textures tile by uv_scale
@@ -446,9 +504,11 @@ struct GlRenderer::Impl {
         if (static_ebo) gl.DeleteBuffers(1, &static_ebo);
         if (static_vao) gl.DeleteVertexArrays(1, &static_vao);
         if (screen_vbo) gl.DeleteBuffers(1, &screen_vbo);
+        if (instance_vbo) gl.DeleteBuffers(1, &instance_vbo);
         if (screen_vao) gl.DeleteVertexArrays(1, &screen_vao);
         for (int i = 0; i < 2; ++i) {
             if (mesh_programs[i].id) gl.DeleteProgram(mesh_programs[i].id);
+            if (instanced_programs[i].id) gl.DeleteProgram(instanced_programs[i].id);
             if (screen_programs[i].id) gl.DeleteProgram(screen_programs[i].id);
         }
     }
@@ -515,6 +575,13 @@ struct GlRenderer::Impl {
         attribute(0, 3, stride, offsetof(MeshVertex, position));
         attribute(1, 3, stride, offsetof(MeshVertex, normal));
         attribute(2, 2, stride, offsetof(MeshVertex, uv));
+        gl.BindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+        for (int i = 0; i < kDrawValues; ++i) {
+            const GLuint index = kFirstInstanceAttribute + GLuint(i);
+            attribute(index, 4, GLsizei(kDrawValues * sizeof(glm::vec4)),
+                      std::size_t(i) * sizeof(glm::vec4));
+            gl.VertexAttribDivisor(index, 1);
+        }
         m.index_count = GLsizei(data.indices.size());
         gl.BindVertexArray(0);
     }
@@ -620,13 +687,8 @@ struct GlRenderer::Impl {
         if (particle_vertices.empty()) return;
         const MeshProgram& program = mesh_programs[0];
         gl.UseProgram(program.id);
-        glm::vec4 u[8];
-        for (int c = 0; c < 4; ++c)
-            u[c] = view_projection[c];
-        u[4] = glm::vec4(1, 0, 0, 0.0f);  // w: unlit
-        u[5] = glm::vec4(0, 1, 0, 1.0f);  // w: uv scale
-        u[6] = glm::vec4(0, 0, 1, 0.0f);
-        u[7] = glm::vec4(1.0f);
+        glm::vec4 u[kDrawValues];
+        write_draw_values(view_projection, glm::mat3(1.0f), 0.0f, 1.0f, Colour(1.0f), u);
         gl.Uniform4fv(program.draw, 8, glm::value_ptr(u[0]));
         gl.ActiveTexture(GL_TEXTURE0);
         gl.BindTexture(GL_TEXTURE_2D, particle_texture);
@@ -754,11 +816,13 @@ struct GlRenderer::Impl {
                 gl.Uniform1i(gl.GetUniformLocation(screen.id, "u_texture"), 0);
             }
         }
+        if (linked) linked = link_instanced(shaders[2], shaders[3], error);
         for (GLuint shader : shaders)
             if (shader) gl.DeleteShader(shader);
         if (!linked) return false;
         gl.UseProgram(0);
 
+        gl.GenBuffers(1, &instance_vbo);  // the unit meshes' arrays read their instances from it
         for (MeshKind k : {MeshKind::box, MeshKind::plane})
             upload_mesh(k, 0);
         for (MeshKind k : {MeshKind::capsule, MeshKind::sphere})
@@ -806,15 +870,48 @@ struct GlRenderer::Impl {
         return true;
     }
 
+    // The mesh programs that draw instances, with the fragment shaders of the others.
+    bool link_instanced(GLuint textured_fragment, GLuint plain_fragment, std::string* error) {
+        const std::string body = instanced_mesh_vertex();
+        if (body.empty()) {
+            *error = "the mesh shader has no per-draw values to draw instances with";
+            return false;
+        }
+        const GLuint vertex = compile(GL_VERTEX_SHADER, body.c_str(), error);
+        if (!vertex) return false;
+        const GLuint fragments[2] = {textured_fragment, plain_fragment};
+        bool linked = true;
+        for (int kind = 0; kind < 2 && linked; ++kind) {
+            MeshProgram& p = instanced_programs[kind];
+            p.id = link(vertex, fragments[kind], error);
+            linked = p.id != 0;
+            if (!linked) break;
+            p.light = gl.GetUniformLocation(p.id, "u_light");
+            p.fog = gl.GetUniformLocation(p.id, "u_fog");
+            if (kind == 0) {
+                gl.UseProgram(p.id);
+                gl.Uniform1i(gl.GetUniformLocation(p.id, "u_texture"), 0);
+            }
+        }
+        gl.DeleteShader(vertex);
+        return linked;
+    }
+
+    // Every program that draws meshes, for the uniforms they share.
+    std::array<const MeshProgram*, 4> every_mesh_program() const {
+        return {&mesh_programs[0], &mesh_programs[1], &instanced_programs[0],
+                &instanced_programs[1]};
+    }
+
     // The scene's haze for both mesh programs; a fog that ends where it starts is none.
     void upload_fog(const DistanceFog& fog) {
         const float depth = fog.end - fog.start;
         const glm::vec4 values[2] = {
             glm::vec4(fog.colour.r, fog.colour.g, fog.colour.b, 0.0f),
             glm::vec4(fog.start, depth > 0.0f ? 1.0f / depth : 0.0f, 0.0f, 0.0f)};
-        for (const MeshProgram& p : mesh_programs) {
-            gl.UseProgram(p.id);
-            gl.Uniform4fv(p.fog, 2, glm::value_ptr(values[0]));
+        for (const MeshProgram* p : every_mesh_program()) {
+            gl.UseProgram(p->id);
+            gl.Uniform4fv(p->fog, 2, glm::value_ptr(values[0]));
         }
     }
 
@@ -1144,12 +1241,12 @@ struct GlRenderer::Impl {
         const glm::vec4 light[2] = {
             glm::vec4(to_light, std::clamp(frame.light.ambient, 0.0f, 1.0f)),
             glm::vec4(frame.light.colour.r, frame.light.colour.g, frame.light.colour.b, 0.0f)};
-        for (const MeshProgram& p : mesh_programs) {
-            gl.UseProgram(p.id);
-            gl.Uniform4fv(p.light, 2, glm::value_ptr(light[0]));
+        for (const MeshProgram* p : every_mesh_program()) {
+            gl.UseProgram(p->id);
+            gl.Uniform4fv(p->light, 2, glm::value_ptr(light[0]));
         }
         upload_fog(frame.fog);
-        const MeshProgram* program = &mesh_programs[1];
+        const MeshProgram* program = nullptr;  // the first draw picks its own
         gl.ActiveTexture(GL_TEXTURE0);
         gl.BindSampler(0, repeat_sampler);
 
@@ -1180,10 +1277,11 @@ struct GlRenderer::Impl {
             const bool round = m.mesh == MeshKind::capsule || m.mesh == MeshKind::sphere;
             const int detail =
                 round && depth > radius ? round_detail(radius * pixels_per_metre / depth) : 0;
+            const GLuint texture = texture_for(m.texture, all);
             if (m.colour.a >= 1.0f)
-                opaque_items.push_back({depth - radius, int(i), detail});
+                opaque_items.push_back({depth - radius, int(i), detail, texture});
             else
-                blended_items.push_back({depth, int(i), detail});
+                blended_items.push_back({depth, int(i), detail, texture});
         }
         for (std::size_t i = 0; i < static_batches.size(); ++i) {
             const StaticBatch& b = static_batches[i];
@@ -1206,10 +1304,12 @@ struct GlRenderer::Impl {
                       return a.depth > b.depth || (a.depth == b.depth && a.index < b.index);
                   });
 
+        group_meshes(frame, view_projection);
+
         GLuint bound_texture = 0;
         GLuint bound_vao = 0;
-        auto bind = [&](GLuint tex, GLuint vao) {
-            const MeshProgram* wanted = &mesh_programs[tex == white_texture ? 1 : 0];
+        auto bind = [&](GLuint tex, GLuint vao, const MeshProgram(&programs)[2]) {
+            const MeshProgram* wanted = &programs[tex == white_texture ? 1 : 0];
             if (wanted != program) {
                 program = wanted;
                 gl.UseProgram(program->id);
@@ -1223,35 +1323,38 @@ struct GlRenderer::Impl {
                 bound_vao = vao;
             }
         };
-        glm::vec4 draw_uniform[8];
-        auto upload = [&](const glm::mat4& mvp, const glm::mat3& normal_matrix, float lit,
-                          float uv_scale, Colour colour) {
-            for (int c = 0; c < 4; ++c)
-                draw_uniform[c] = mvp[c];
-            draw_uniform[4] = glm::vec4(normal_matrix[0], lit);
-            draw_uniform[5] = glm::vec4(normal_matrix[1], uv_scale);
-            draw_uniform[6] = glm::vec4(normal_matrix[2], 0.0f);
-            draw_uniform[7] = glm::vec4(colour);
-            gl.Uniform4fv(program->draw, 8, glm::value_ptr(draw_uniform[0]));
-        };
         auto draw_item = [&](const DrawItem& item) {
             if (item.index < 0) {
                 const StaticBatch& b = static_batches[std::size_t(-1 - item.index)];
-                bind(texture_for(b.texture, all), static_vao);
-                upload(view_projection, glm::mat3(1.0f), 1.0f, 1.0f, Colour(1.0f));
+                bind(texture_for(b.texture, all), static_vao, mesh_programs);
+                glm::vec4 values[kDrawValues];
+                write_draw_values(view_projection, glm::mat3(1.0f), 1.0f, 1.0f, Colour(1.0f),
+                                  values);
+                gl.Uniform4fv(program->draw, kDrawValues, glm::value_ptr(values[0]));
                 gl.DrawElements(
                     GL_TRIANGLES, b.index_count, GL_UNSIGNED_INT,
                     reinterpret_cast<const void*>(b.first_index * sizeof(std::uint32_t)));
-            } else {
-                const MeshDraw& m = frame.meshes[std::size_t(item.index)];
-                const GpuMesh& mesh = meshes[int(m.mesh)][item.detail];
-                bind(texture_for(m.texture, all), mesh.vao);
-                upload(view_projection * m.model, glm::inverseTranspose(glm::mat3(m.model)),
-                       m.unlit ? 0.0f : 1.0f, m.uv_scale, m.colour);
-                gl.DrawElements(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_SHORT, nullptr);
-                ++stats.meshes_drawn;
+                ++stats.draw_calls;
+                return;
             }
+            MeshGroup& g = mesh_groups[std::size_t(item.group)];
+            if (g.drawn) return;
+            g.drawn = true;
+            const GpuMesh& mesh = meshes[int(g.mesh)][g.detail];
+            bind(g.texture, mesh.vao, instanced_programs);
+            // The group's instances from where they start in the buffer: GL ES 3.0 has no
+            // base instance.
+            gl.BindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+            const auto stride = GLsizei(kDrawValues * sizeof(glm::vec4));
+            for (int v = 0; v < kDrawValues; ++v)
+                gl.VertexAttribPointer(
+                    kFirstInstanceAttribute + GLuint(v), 4, GL_FLOAT, GL_FALSE, stride,
+                    reinterpret_cast<const void*>((g.first * kDrawValues + std::size_t(v)) *
+                                                  sizeof(glm::vec4)));
+            gl.DrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_SHORT, nullptr,
+                                     g.count);
             ++stats.draw_calls;
+            stats.meshes_drawn += g.count;
         };
 
         gl.Disable(GL_BLEND);
@@ -1271,6 +1374,57 @@ struct GlRenderer::Impl {
         gl.BindVertexArray(0);
         gl.Disable(GL_SCISSOR_TEST);
         gl.Disable(GL_STENCIL_TEST);
+    }
+
+    // Puts the camera's unit meshes into groups drawn one call each, their values in the
+    // instance buffer. The opaque: every mesh of one kind, detail and texture in one group, drawn
+    // where its nearest comes in the front-to-back order (the depth test sorts out the rest).
+    // The see-through: only runs of such meshes next to each other in the back-to-front order,
+    // so each still blends over what lies behind it.
+    void group_meshes(const FrameDraw& frame, const glm::mat4& view_projection) {
+        mesh_groups.clear();
+        auto join = [&](DrawItem& item, std::size_t from) {
+            const MeshDraw& m = frame.meshes[std::size_t(item.index)];
+            std::size_t g = from;
+            while (g < mesh_groups.size() && !mesh_groups[g].holds(m, item))
+                ++g;
+            if (g == mesh_groups.size()) mesh_groups.push_back({m.mesh, item.detail, item.texture});
+            item.group = int(g);
+            ++mesh_groups[g].count;
+        };
+        for (DrawItem& item : opaque_items)
+            if (item.index >= 0) join(item, 0);
+        const std::size_t first_blended = mesh_groups.size();
+        for (DrawItem& item : blended_items) {
+            // Only the run so far: a see-through mesh never draws before one behind it.
+            const std::size_t run =
+                mesh_groups.size() > first_blended ? mesh_groups.size() - 1 : first_blended;
+            join(item, run);
+        }
+        std::size_t instances = 0;
+        for (MeshGroup& g : mesh_groups) {
+            g.first = instances;
+            instances += std::size_t(g.count);
+            g.count = 0;  // counted again as they are written
+        }
+        if (instances == 0) return;
+        instance_values.resize(instances * kDrawValues);
+        auto write = [&](const DrawItem& item) {
+            if (item.index < 0) return;
+            const MeshDraw& m = frame.meshes[std::size_t(item.index)];
+            MeshGroup& g = mesh_groups[std::size_t(item.group)];
+            write_draw_values(view_projection * m.model, glm::inverseTranspose(glm::mat3(m.model)),
+                              m.unlit ? 0.0f : 1.0f, m.uv_scale, m.colour,
+                              &instance_values[(g.first + std::size_t(g.count)) * kDrawValues]);
+            ++g.count;
+        };
+        for (const DrawItem& item : opaque_items)
+            write(item);
+        for (const DrawItem& item : blended_items)
+            write(item);
+        gl.BindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+        gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(instance_values.size() * sizeof(glm::vec4)),
+                      instance_values.data(), GL_STREAM_DRAW);
     }
 
     // A round view: the ellipse inscribed in the viewport (w x h pixels, already the viewport
