@@ -336,6 +336,60 @@ TEST_F(OffscreenRenderer, TranslucentMeshesBlendFarthestFirst) {
     EXPECT_TRUE(near_colour(s.at(kW / 2, kH / 2), glm::ivec3(glm::round(want)), 3));
 }
 
+// The pixel (top row first) where a camera of the frame sees a world point.
+glm::ivec2 pixel_of(const CameraDraw& c, glm::vec3 world) {
+    const glm::vec4 clip = c.projection * c.view * glm::vec4(world, 1.0f);
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    return {int((ndc.x * 0.5f + 0.5f) * kW), int((0.5f - ndc.y * 0.5f) * kH)};
+}
+
+TEST_F(OffscreenRenderer, UnitMeshesOfAKindDrawInOneCallEachInTheirOwnPlaceAndColour) {
+    FrameDraw f;
+    f.screen_size = {kW, kH};
+    f.cameras.push_back(camera({0, 0, 5}));
+    const MeshKind kinds[6] = {MeshKind::box,    MeshKind::sphere, MeshKind::box,
+                               MeshKind::sphere, MeshKind::box,    MeshKind::box};
+    const glm::ivec3 colours[6] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},
+                                   {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+    for (int i = 0; i < 6; ++i) {
+        MeshDraw m;
+        m.mesh = kinds[i];
+        m.unlit = true;
+        m.colour = Colour(glm::vec3(colours[i]) / 255.0f, 1.0f);
+        m.model =
+            glm::scale(glm::translate(glm::mat4(1.0f), {float(i) - 2.5f, 0, 0}), glm::vec3(0.8f));
+        f.meshes.push_back(m);
+    }
+    const Shot s = draw(f);
+    EXPECT_EQ(renderer_->stats().draw_calls, 2);  // the boxes, the spheres
+    EXPECT_EQ(renderer_->stats().meshes_drawn, 6);
+    for (int i = 0; i < 6; ++i) {
+        const glm::ivec2 p = pixel_of(f.cameras[0], {float(i) - 2.5f, 0, 0});
+        EXPECT_TRUE(near_colour(s.at(p.x, p.y), colours[i], 1)) << "mesh " << i;
+    }
+
+    // See-through meshes keep their back-to-front order: the two boxes, with a sphere between
+    // them, are not drawn together.
+    f.meshes.clear();
+    auto pane = [&](MeshKind kind, float z, glm::vec3 size, Colour colour) {
+        MeshDraw m;
+        m.mesh = kind;
+        m.unlit = true;
+        m.colour = colour;
+        m.model = glm::scale(glm::translate(glm::mat4(1.0f), {0, 0, z}), size);
+        f.meshes.push_back(m);
+    };
+    pane(MeshKind::box, 1.2f, {1, 1, 0.2f}, {1, 0, 0, 0.5f});
+    pane(MeshKind::box, -2.0f, glm::vec3(3), {0, 0, 1, 0.5f});
+    pane(MeshKind::sphere, 0.0f, glm::vec3(1), {0, 1, 0, 0.5f});
+    const Shot blended = draw(f);
+    EXPECT_EQ(renderer_->stats().draw_calls, 3);
+    glm::vec3 want = glm::vec3(bytes(kClear));
+    for (const glm::vec3 over : {glm::vec3(0, 0, 255), glm::vec3(0, 255, 0), glm::vec3(255, 0, 0)})
+        want = 0.5f * want + 0.5f * over;
+    EXPECT_TRUE(near_colour(blended.at(kW / 2, kH / 2), glm::ivec3(glm::round(want)), 3));
+}
+
 TEST_F(OffscreenRenderer, WhatNoCameraSeesIsNotDrawn) {
     FrameDraw f = sample_frame();
     f.screen.clear();
