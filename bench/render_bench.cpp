@@ -9,10 +9,8 @@
 #include "content/scenes.h"
 #include "engine/backend/headless/headless_platform.h"
 #include "engine/backend/sdl/offscreen.h"
-#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/scene.h"
-#include "engine/ui.h"
 #include "engine/world.h"
 #include "game/frontend/level_objective.h"
 #include "game/frontend/level_selection.h"
@@ -60,22 +58,13 @@ struct DrawnFight {
         s.find("FPS Player")->get<kit::PlayerHealth>()->invulnerable = true;
         if (auto* spawner = s.find_components<game::EnemySpawningManager>().front())
             spawner->SpawningEnemyBoss();
-        world.frame();
-        start_mission();
+        // The fight's own HUD with the radar's view, not the objective panel over it.
+        s.find_any(game::names::ObjectivePanel)->set_active(false);
+        s.find_any(game::names::GamePlayPanel)->set_active(true);
         for (int i = 0; i < 60 * 5; ++i) {
             world.frame();
             renderer->finish();  // nothing queued for the first timed frame
         }
-    }
-
-    // The objective panel goes and the fight's own HUD comes up, with its radar view.
-    void start_mission() {
-        engine::UIElement* start = world.ui().find_element(game::names::Start);
-        if (!start) std::abort();
-        const glm::vec2 at = world.canvas_to_screen(start->rect().centre());
-        world.inject_input([at](engine::Input& in) { in.touch_down(1, at); });
-        world.frame();
-        world.inject_input([at](engine::Input& in) { in.touch_up(1, at); });
     }
 };
 
