@@ -9,6 +9,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/geometry.h"
 #include "engine/scene.h"
 #include "engine/world.h"
 
@@ -21,10 +22,6 @@ std::atomic<std::uint64_t> g_transform_versions{0};
 
 std::uint64_t next_version() {
     return g_transform_versions.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-bool finite(const glm::vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 }  // namespace
@@ -108,7 +105,7 @@ glm::mat4 Transform::world_matrix() const {
 glm::vec3 Transform::position() const {
     // A top object's place as its matrix holds it: the translation adds +0 to each coordinate
     // (a -0 comes out +0). With a coordinate not finite, the matrix's own arithmetic decides.
-    if (!parent_ && finite(local_position)) return local_position + glm::vec3(0.0f);
+    if (!parent_ && all_finite(local_position)) return local_position + glm::vec3(0.0f);
     std::uint64_t newest = refresh_local();
     for (const GameObject* p = parent_; p; p = p->transform.parent_)
         newest = std::max(newest, p->transform.refresh_local());

@@ -1,10 +1,18 @@
-// Small value types shared by the UI, the renderer and input: screen rectangles and colours.
+// Small value types shared by the UI, the renderer and input: screen rectangles and colours,
+// and the check that a point is a real place.
 // Screen and UI coordinates have their origin at the top left corner, y growing downwards.
 #pragma once
+
+#include <cmath>
 
 #include <glm/glm.hpp>
 
 namespace engine {
+
+// No coordinate infinite or NaN.
+inline bool all_finite(glm::vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 struct Rect {
     float x = 0, y = 0, w = 0, h = 0;  // top-left corner and size

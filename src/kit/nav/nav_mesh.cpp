@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/geometry.h"
 #include "engine/log.h"
 
 namespace kit {
@@ -39,10 +40,6 @@ struct BuildStages {
     }
     bool allocated() const { return solid && compact && contours && polys && detail; }
 };
-
-bool finite(glm::vec3 p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
 
 }  // namespace
 
@@ -367,7 +364,7 @@ glm::vec3 NavMesh::move_along(glm::vec3 from, glm::vec3 to, NavPoly& poly) const
     // A step that ends over the polygon it starts on ends there: Detour's slide stops at its
     // first polygon when the end is over it, and keeps the polygon.
     const Impl::Polygon* start = impl_->polygon(dtPolyRef(poly));
-    if (start && finite(from) && finite(to) && start->over(to))
+    if (start && engine::all_finite(from) && engine::all_finite(to) && start->over(to))
         return {to.x, impl_->surface_height(*start, dtPolyRef(poly), to), to.z};
     float out[3];
     int visited = 0;
