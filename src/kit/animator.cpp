@@ -37,13 +37,30 @@ Animator::Param& Animator::slot(std::string_view name) {
     return params_.back();
 }
 
-void Animator::set_int(std::string_view name, int value) {
-    Param& p = slot(name);
+const Animator::Param* Animator::find_kept(int& kept, const std::string& name) const {
+    if (kept >= 0 && params_[std::size_t(kept)].name == name) return &params_[std::size_t(kept)];
+    const Param* p = find(name);
+    kept = p ? int(p - params_.data()) : -1;
+    return p;
+}
+
+int Animator::id(std::string_view name) {
+    return int(&slot(name) - params_.data());
+}
+
+void Animator::set_int(int id, int value) {
+    Param& p = params_.at(std::size_t(id));
     p.i = value;
     p.f = float(value);
 }
+void Animator::set_bool(int id, bool value) {
+    params_.at(std::size_t(id)).b = value;
+}
+void Animator::set_int(std::string_view name, int value) {
+    set_int(id(name), value);
+}
 void Animator::set_bool(std::string_view name, bool value) {
-    slot(name).b = value;
+    set_bool(id(name), value);
 }
 void Animator::set_float(std::string_view name, float value) {
     slot(name).f = value;
@@ -67,7 +84,8 @@ void Animator::add_limb(engine::GameObject& pivot, bool arm, int phase) {
 
 void Animator::late_update() {
     const float dt = world().time().delta_time();
-    const bool jump = get_bool(jump_parameter);
+    const Param* jump_param = find_kept(jump_kept_, jump_parameter);
+    const bool jump = jump_param && jump_param->b;
     if (jump && !was_jump_) hop_age_ = 0.0f;
     was_jump_ = jump;
     float hop = 0.0f;
@@ -86,7 +104,8 @@ void Animator::late_update() {
         written_y_ = y;
         hop_ = hop;
     }
-    const int state = get_int(state_parameter);
+    const Param* state_param = find_kept(state_kept_, state_parameter);
+    const int state = state_param ? state_param->i : 0;
     float swing = 0.0f, cycles_per_second = 0.0f;
     if (state == kAnimWalk) {
         swing = walk_swing_degrees;

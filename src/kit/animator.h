@@ -31,6 +31,11 @@ public:
     bool get_bool(std::string_view name) const;
     float get_float(std::string_view name) const;
     bool has(std::string_view name) const { return find(name) != nullptr; }
+    // A parameter by a number that stays its own for the animator's life (added if new, reading
+    // 0 / false): a character that sets it every frame looks its name up once.
+    int id(std::string_view name);
+    void set_int(int id, int value);
+    void set_bool(int id, bool value);
 
     // A limb turns about its own X axis at its object's origin (a shoulder, a hip); `phase` 0 or
     // 1 puts left and right out of step.
@@ -68,9 +73,13 @@ private:
     };
     const Param* find(std::string_view name) const;
     Param& slot(std::string_view name);
+    // A parameter read by name every frame, found again only when its name no longer matches
+    // the one last found under that number.
+    const Param* find_kept(int& kept, const std::string& name) const;
 
     std::vector<Param> params_;
     std::vector<Limb> limbs_;
+    mutable int state_kept_ = -1, jump_kept_ = -1;  // where state_parameter, jump_parameter sit
     float phase_ = 0.0f;  // radians of the walk cycle
     // The hop rides on whatever else places the figure: what it added last frame comes off
     // first, unless something has put the object somewhere else since.

@@ -45,6 +45,10 @@ glm::quat upright(const engine::Transform& t) {
 
 void EnemyAI::awake() {
     animator_ = game_object().get_in_children<Animator>();
+    if (animator_) {
+        anim_state_id_ = animator_->id("AnimState");
+        anim_attack_id_ = animator_->id("Attack");
+    }
     agent_ = game_object().get<NavAgent>();
     if (!voice) voice = game_object().get<engine::AudioSource>();
     bark_voice_ = g_next_voice++;
@@ -89,7 +93,11 @@ bool EnemyAI::can_see_target() const {
         glm::vec2 ahead(f.x, f.z), toward(to.x - from.x, to.z - from.z);
         if (glm::length(ahead) < 1e-4f || glm::length(toward) < 1e-4f) return false;
         const float c = glm::dot(glm::normalize(ahead), glm::normalize(toward));
-        if (c < std::cos(glm::radians(field_of_view * 0.5f))) return false;
+        if (!(field_of_view == cone_for_)) {  // a NaN never matches: worked out each time
+            cone_for_ = field_of_view;
+            cone_cos_ = std::cos(glm::radians(field_of_view * 0.5f));
+        }
+        if (c < cone_cos_) return false;
     }
     return !collision || collision->line_of_sight(from, to);
 }
@@ -121,8 +129,8 @@ void EnemyAI::set_anim(int state, bool attack) {
     anim_state_ = state;
     anim_attack_ = attack;
     if (!animator_) return;
-    animator_->set_int("AnimState", state);
-    animator_->set_bool("Attack", attack);
+    animator_->set_int(anim_state_id_, state);
+    animator_->set_bool(anim_attack_id_, attack);
 }
 
 void EnemyAI::go(glm::vec3 where, float speed) {
@@ -159,8 +167,8 @@ void EnemyAI::late_update() {
     }
     if (state_ != AIState::hunt) return;
     if (animator_) {
-        animator_->set_int("AnimState", anim_state_);
-        animator_->set_bool("Attack", anim_attack_);
+        animator_->set_int(anim_state_id_, anim_state_);
+        animator_->set_bool(anim_attack_id_, anim_attack_);
     }
     if (!agent_) return;
     if (going_) {

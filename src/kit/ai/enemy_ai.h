@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 
 #include <glm/glm.hpp>
 
@@ -134,6 +135,7 @@ private:
 
     engine::GameObject* route_ = nullptr;
     Animator* animator_ = nullptr;
+    int anim_state_id_ = -1, anim_attack_id_ = -1;  // its "AnimState" and "Attack"
     NavAgent* agent_ = nullptr;
     PlayerHealth* target_health_ = nullptr;
     AIState state_ = AIState::patrol;
@@ -174,6 +176,8 @@ private:
     float base_scale_y_ = 1.0f;
     glm::vec3 target_before_{0.0f};
     float target_speed_ = 0.0f;
+    // The cosine of half its field of view, worked out again only when the field changes.
+    mutable float cone_for_ = std::numeric_limits<float>::quiet_NaN(), cone_cos_ = 1.0f;
 };
 
 }  // namespace kit
