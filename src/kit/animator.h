@@ -79,8 +79,8 @@ private:
 
     std::vector<Param> params_;
     std::vector<Limb> limbs_;
-    mutable int state_kept_ = -1, jump_kept_ = -1;  // where state_parameter, jump_parameter sit
-    float phase_ = 0.0f;  // radians of the walk cycle
+    int state_kept_ = -1, jump_kept_ = -1;  // where state_parameter, jump_parameter sit
+    float phase_ = 0.0f;                    // radians of the walk cycle
     // The hop rides on whatever else places the figure: what it added last frame comes off
     // first, unless something has put the object somewhere else since.
     float hop_ = 0.0f;

@@ -311,18 +311,26 @@ struct CoverLevel {
     }
 };
 
-// An arm held up to aim stays put frame after frame, and a turn from elsewhere (a hit's jolt,
-// a script) is undone on the next frame rather than kept because the pose had not changed.
-TEST(Animator, AHeldPoseIsPutBackAfterSomethingElseTurnedTheLimb) {
+// A body with one arm on its animator.
+struct OneArm {
+    OneArm() {
+        t.load("Range", [&](engine::Scene& scene) {
+            GameObject& body = scene.create("Body");
+            arm = &scene.create("Arm", &body);
+            anim = &body.add<kit::Animator>();
+            anim->add_limb(*arm, true, 0);
+        });
+    }
     testing_support::TestWorld t;
     GameObject* arm = nullptr;
     kit::Animator* anim = nullptr;
-    t.load("Range", [&](engine::Scene& scene) {
-        GameObject& body = scene.create("Body");
-        arm = &scene.create("Arm", &body);
-        anim = &body.add<kit::Animator>();
-        anim->add_limb(*arm, true, 0);
-    });
+};
+
+// An arm held up to aim stays put frame after frame, and a turn from elsewhere (a hit's jolt,
+// a script) is undone on the next frame rather than kept because the pose had not changed.
+TEST(Animator, AHeldPoseIsPutBackAfterSomethingElseTurnedTheLimb) {
+    OneArm o;
+    auto& [t, arm, anim] = o;
     anim->set_int("AnimState", kit::kAnimShoot);
     bool settled = false;
     for (int frame = 0; frame < 600 && !settled; ++frame) {  // ten seconds at most
@@ -336,6 +344,30 @@ TEST(Animator, AHeldPoseIsPutBackAfterSomethingElseTurnedTheLimb) {
     arm->transform.local_rotation = glm::quat(1, 0, 0, 0);
     t.step();
     EXPECT_EQ(arm->transform.local_rotation, held);
+}
+
+// The limbs follow whichever parameter drives them, set by name or by its number, also after
+// the driving parameter is changed to another one.
+TEST(Animator, LimbsFollowTheDrivingParameterByNameOrNumber) {
+    OneArm o;
+    auto& [t, arm, anim] = o;
+    auto arm_degrees_after_a_second = [&] {
+        t.step(60);
+        return glm::degrees(glm::angle(arm->transform.local_rotation));
+    };
+    const int state = anim->id("AnimState");
+    EXPECT_EQ(anim->id("AnimState"), state);
+    anim->set_int(state, kit::kAnimShoot);
+    EXPECT_EQ(anim->get_int("AnimState"), kit::kAnimShoot);
+    EXPECT_GT(arm_degrees_after_a_second(), 79.0f);
+    anim->state_parameter = "Pose";  // not set yet: reads as standing
+    EXPECT_LT(arm_degrees_after_a_second(), 1.0f);
+    anim->set_int("Pose", kit::kAnimShoot);
+    EXPECT_GT(arm_degrees_after_a_second(), 79.0f);
+    anim->set_int(state, kit::kAnimStand);  // no longer the one that drives
+    EXPECT_GT(arm_degrees_after_a_second(), 79.0f);
+    anim->state_parameter = "AnimState";
+    EXPECT_LT(arm_degrees_after_a_second(), 1.0f);
 }
 
 TEST(CoverPoints, SitBesideTallAndLowBoxesOnTheMesh) {

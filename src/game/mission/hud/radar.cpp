@@ -1,7 +1,6 @@
 #include "game/mission/hud/radar.h"
 
 #include <cstring>
-#include <utility>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -91,7 +90,6 @@ void Radar::refresh_pairs() {
     paired_rim_ = borderobjects;
     pairs_.assign(radarobjects.size(), Pair{});
     placings_.assign(radarobjects.size(), Placing{});
-    readings_.assign(radarobjects.size(), Reading{});
     for (std::size_t i = 0; i < radarobjects.size() && i < borderobjects.size(); ++i) {
         engine::GameObject* near_marker = scene().find_id(radarobjects[i]);
         engine::GameObject* rim_marker = scene().find_id(borderobjects[i]);
@@ -108,27 +106,6 @@ glm::vec3 Radar::local_of(Placing& placing, const engine::GameObject& enemy, glm
     return glm::vec3(placing.inverse * glm::vec4(at, 1.0f));
 }
 
-namespace {
-
-// Bits on purpose: a -0 is not a +0 to the arithmetic that follows.
-template <typename T>
-bool same_bits(const T& a, const T& b) {
-    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): floats without padding
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
-}  // namespace
-
-bool Radar::same_outlook(const Outlook& a, const Outlook& b) {
-    if (a.aimed != b.aimed || !same_bits(a.centre, b.centre) ||
-        !same_bits(a.aim_from, b.aim_from) || !same_bits(a.range, b.range))
-        return false;
-    if (a.parent_turns.size() != b.parent_turns.size()) return false;
-    for (std::size_t i = 0; i < a.parent_turns.size(); ++i)
-        if (!same_bits(a.parent_turns[i], b.parent_turns[i])) return false;
-    return true;
-}
-
 void Radar::late_update() {
     if (!startradar) return;
     refresh_pairs();
@@ -142,50 +119,28 @@ void Radar::late_update() {
         aim_parent ? glm::inverse(aim_parent->transform.rotation()) : glm::quat(1, 0, 0, 0);
     glm::quat aim_turn = aim ? aim->local_rotation : glm::quat(1, 0, 0, 0);
     bool aim_turned = false;
-    std::swap(outlook_, last_outlook_);
-    outlook_.centre = r;
-    outlook_.range = switchDistance;
-    outlook_.aim_from = aim_from;
-    outlook_.aimed = aim != nullptr;
-    outlook_.parent_turns.clear();
-    for (const engine::GameObject* p = aim_parent; p; p = p->transform.parent())
-        outlook_.parent_turns.push_back(p->transform.local_rotation);
-    const bool same_outlook_as_before = same_outlook(outlook_, last_outlook_);
     for (std::size_t i = 0; i < pairs_.size(); ++i) {
         engine::GameObject* near_marker = pairs_[i].near_marker;
         engine::GameObject* rim_marker = pairs_[i].rim_marker;
         if (!near_marker || near_marker->destroyed() || rim_marker->destroyed()) continue;
         const glm::vec3 at = near_marker->transform.position();
         const engine::GameObject* parent = rim_marker->transform.parent();
-        Reading& reading = readings_[i];
-        // A turn the aim could not find leaves the one before it, whichever enemy that was for:
-        // such a reading is not kept.
-        if (!(reading.kept && same_outlook_as_before && same_bits(reading.at, at) &&
-              (reading.turned || !aim))) {
-            reading = Reading{.kept = true, .at = at, .far = glm::distance(at, r) > switchDistance};
-            if (reading.far) {
-                glm::vec3 forward = glm::normalize(at - r);
-                if (aim) {
-                    // As Transform::look_at, then forward(), for the aim object.
-                    if (const auto turn = engine::look_rotation(aim_from, at)) {
-                        aim_turn = aim_parent ? aim_parent_inverse * *turn : *turn;
-                        reading.turned = true;
-                    }
-                    glm::quat q = aim_turn;
-                    for (const engine::GameObject* p = aim_parent; p; p = p->transform.parent())
-                        q = p->transform.local_rotation * q;
-                    forward = q * glm::vec3(0, 0, -1);
+        if (glm::distance(at, r) > switchDistance) {
+            glm::vec3 forward = glm::normalize(at - r);
+            if (aim) {
+                // As Transform::look_at, then forward(), for the aim object.
+                if (const auto turn = engine::look_rotation(aim_from, at)) {
+                    aim_turn = aim_parent ? aim_parent_inverse * *turn : *turn;
+                    aim_turned = true;
                 }
-                reading.aim_turn = aim_turn;
-                reading.rim_at = r + switchDistance * forward;
+                glm::quat q = aim_turn;
+                for (const engine::GameObject* p = aim_parent; p; p = p->transform.parent())
+                    q = p->transform.local_rotation * q;
+                forward = q * glm::vec3(0, 0, -1);
             }
-        } else if (reading.far && reading.turned) {
-            aim_turn = reading.aim_turn;
-        }
-        if (reading.far) {
-            aim_turned = aim_turned || reading.turned;
+            const glm::vec3 rim_at = r + switchDistance * forward;
             rim_marker->transform.local_position =
-                parent ? local_of(placings_[i], *parent, reading.rim_at) : reading.rim_at;
+                parent ? local_of(placings_[i], *parent, rim_at) : rim_at;
             rim_marker->layer = radar_;
             near_marker->layer = invisible_;
         } else if (parent && parent->tag == "Dead") {

@@ -56,30 +56,9 @@ private:
         glm::mat4 world{0.0f}, inverse{0.0f};
     };
     glm::vec3 local_of(Placing& placing, const engine::GameObject& enemy, glm::vec3 at) const;
-    // What a marker's switch worked out last frame: an enemy standing where it stood, seen from
-    // where the radar and its aim stood, sits on the same spot of the rim.
-    struct Reading {
-        bool kept = false;
-        glm::vec3 at{0.0f};
-        bool far = false;
-        bool turned = false;  // the aim found a turn to it
-        glm::quat aim_turn{1.0f, 0.0f, 0.0f, 0.0f};
-        glm::vec3 rim_at{0.0f};
-    };
-    // The frame's own inputs to every reading: the radar's place and range, its aim's place and
-    // the turns of the aim's parents.
-    struct Outlook {
-        glm::vec3 centre{0.0f}, aim_from{0.0f};
-        float range = 0.0f;
-        bool aimed = false;
-        std::vector<glm::quat> parent_turns;
-    };
-    static bool same_outlook(const Outlook& a, const Outlook& b);
 
     std::vector<Pair> pairs_;
     std::vector<Placing> placings_;                           // one per pair
-    std::vector<Reading> readings_;                           // one per pair
-    Outlook outlook_, last_outlook_;
     std::vector<engine::ObjectId> paired_near_, paired_rim_;  // the lists pairs_ was made from
     std::uint64_t paired_removals_ = 0;
     int radar_ = 0, invisible_ = 0, dead_ = 0;  // the layers' numbers
