@@ -167,6 +167,10 @@ TEST(RadarTest, FarMarkersFollowTheirEnemiesFrameByFrameAndAGoneEnemyIsSkipped) 
             EXPECT_EQ(r.rim(i)->layer, r.layer("Radar"));
             on_rim_toward(i, walks[step][i]);
         }
+        // The aim is left turned toward the last far enemy of the list.
+        const engine::Transform& aim = r.radar->helptransform->transform;
+        const glm::vec3 last = r.enemies[step == 0 ? 2 : 1]->transform.position();
+        EXPECT_LT(glm::distance(aim.forward(), glm::normalize(last - aim.position())), 1e-4f);
     }
     EXPECT_EQ(r.rim(2), nullptr);
 }

@@ -68,9 +68,9 @@ void Radar::createRadarObjects() {
             }
             const glm::vec3 at = tracked->transform.position();
             engine::GameObject& m = scene().instantiate(marker, at);
-            // Where it was made, unturned, now carried along by its enemy.
+            // Right where its enemy stands, unturned, now carried along by it.
             m.set_parent(tracked);
-            m.transform.set_position(at);
+            m.transform.local_position = glm::vec3(0.0f);
             m.transform.set_rotation(glm::quat(1, 0, 0, 0));
             list->push_back(m.id());
         }
@@ -106,37 +106,61 @@ glm::vec3 Radar::local_of(Placing& placing, const engine::GameObject& enemy, glm
     return glm::vec3(placing.inverse * glm::vec4(at, 1.0f));
 }
 
+namespace {
+
+// A marker hung right on its enemy stands where the enemy does: the enemy's place is read
+// without composing the marker's own matrix.
+glm::vec3 marker_place(const engine::GameObject& marker) {
+    const engine::GameObject* on = marker.transform.parent();
+    const glm::vec3 offset = marker.transform.local_position;
+    if (on && offset.x == 0.0f && offset.y == 0.0f && offset.z == 0.0f)
+        return on->transform.position();
+    return marker.transform.position();
+}
+
+}  // namespace
+
 void Radar::late_update() {
     if (!startradar) return;
     refresh_pairs();
     const glm::vec3 r = transform().position();
-    // The aim object turns toward each far enemy in turn; what it would read is worked out here
-    // and only its last turn is kept, as if it had turned to each one.
+    // The aim object ends turned toward the last far enemy, as if it had turned to each one in
+    // turn; the way to each far enemy is read straight from the aim's place.
     engine::Transform* aim = helptransform ? &helptransform->transform : nullptr;
     const engine::GameObject* aim_parent = aim ? aim->parent() : nullptr;
     const glm::vec3 aim_from = aim ? aim->position() : glm::vec3(0.0f);
     const glm::quat aim_parent_inverse =
         aim_parent ? glm::inverse(aim_parent->transform.rotation()) : glm::quat(1, 0, 0, 0);
-    glm::quat aim_turn = aim ? aim->local_rotation : glm::quat(1, 0, 0, 0);
+    // The aim's turn toward the last far enemy it could turn to.
     bool aim_turned = false;
+    glm::vec3 aim_target(0.0f);
+    auto aim_turn = [&] {
+        if (aim_turned)
+            if (const auto turn = engine::look_rotation(aim_from, aim_target))
+                return aim_parent ? aim_parent_inverse * *turn : *turn;
+        return aim->local_rotation;
+    };
     for (std::size_t i = 0; i < pairs_.size(); ++i) {
         engine::GameObject* near_marker = pairs_[i].near_marker;
         engine::GameObject* rim_marker = pairs_[i].rim_marker;
         if (!near_marker || near_marker->destroyed() || rim_marker->destroyed()) continue;
-        const glm::vec3 at = near_marker->transform.position();
+        const glm::vec3 at = marker_place(*near_marker);
         const engine::GameObject* parent = rim_marker->transform.parent();
         if (glm::distance(at, r) > switchDistance) {
             glm::vec3 forward = glm::normalize(at - r);
             if (aim) {
-                // As Transform::look_at, then forward(), for the aim object.
-                if (const auto turn = engine::look_rotation(aim_from, at)) {
-                    aim_turn = aim_parent ? aim_parent_inverse * *turn : *turn;
+                const glm::vec3 to = at - aim_from;
+                const float length = glm::length(to);
+                if (length > 1e-6f) {
+                    forward = to / length;
                     aim_turned = true;
+                    aim_target = at;
+                } else {  // on the aim itself: the aim keeps the way it faces
+                    glm::quat q = aim_turn();
+                    for (const engine::GameObject* p = aim_parent; p; p = p->transform.parent())
+                        q = p->transform.local_rotation * q;
+                    forward = q * glm::vec3(0, 0, -1);
                 }
-                glm::quat q = aim_turn;
-                for (const engine::GameObject* p = aim_parent; p; p = p->transform.parent())
-                    q = p->transform.local_rotation * q;
-                forward = q * glm::vec3(0, 0, -1);
             }
             const glm::vec3 rim_at = r + switchDistance * forward;
             rim_marker->transform.local_position =
@@ -151,7 +175,7 @@ void Radar::late_update() {
             near_marker->layer = radar_;
         }
     }
-    if (aim_turned) aim->local_rotation = aim_turn;
+    if (aim_turned) aim->local_rotation = aim_turn();
 }
 
 }  // namespace game
