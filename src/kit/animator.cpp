@@ -14,6 +14,8 @@ namespace kit {
 
 namespace {
 
+constexpr float kSettledDegrees = 0.01f;
+
 // Equal to the bit: a turn of -0 degrees is not taken for one of +0.
 bool same_bits(float a, float b) {
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
@@ -131,6 +133,9 @@ void Animator::late_update() {
             target = swing * (l.arm ? -s : s);  // an arm swings against the leg on its side
         }
         l.angle += (target - l.angle) * blend;
+        // Within a hair of the pose it is in the pose: a limb eased to rest stops turning
+        // instead of creeping on for seconds.
+        if (std::abs(target - l.angle) < kSettledDegrees) l.angle = target;
         glm::quat& rotation = l.pivot->transform.local_rotation;
         if (l.shown_once && same_bits(l.angle, l.shown_angle) && same_bits(rotation, l.shown))
             continue;

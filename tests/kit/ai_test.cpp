@@ -370,6 +370,19 @@ TEST(Animator, LimbsFollowTheDrivingParameterByNameOrNumber) {
     EXPECT_LT(arm_degrees_after_a_second(), 1.0f);
 }
 
+// A walk ended, the arm eases down and is at rest within a second, not creeping on for long
+// after: from then on nothing turns it.
+TEST(Animator, ALimbEasedToRestStopsTurning) {
+    OneArm o;
+    auto& [t, arm, anim] = o;
+    anim->set_int("AnimState", kit::kAnimWalk);
+    t.step(90);
+    EXPECT_GT(glm::degrees(glm::angle(arm->transform.local_rotation)), 1.0f);
+    anim->set_int("AnimState", kit::kAnimStand);
+    t.step(60);
+    EXPECT_EQ(arm->transform.local_rotation, glm::angleAxis(0.0f, glm::vec3(1, 0, 0)));
+}
+
 TEST(CoverPoints, SitBesideTallAndLowBoxesOnTheMesh) {
     CoverLevel c;
     int tall = 0, low = 0;
