@@ -98,6 +98,10 @@ void Radar::refresh_pairs() {
 }
 
 glm::vec3 Radar::local_of(Placing& placing, const engine::GameObject& enemy, glm::vec3 at) const {
+    if (!enemy.transform.parent()) {  // placed, turned and scaled by its own fields alone
+        const engine::Transform& t = enemy.transform;
+        return (glm::inverse(t.local_rotation) * (at - t.local_position)) / t.local_scale;
+    }
     const glm::mat4 world = enemy.transform.world_matrix();
     // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bits on purpose, a float matrix
     if (placing.enemy != &enemy || std::memcmp(&world, &placing.world, sizeof world) != 0) {

@@ -49,8 +49,9 @@ private:
         engine::GameObject* rim_marker = nullptr;
     };
     void refresh_pairs();
-    // A rim marker's place in its enemy's space: the enemy's inverse matrix is kept while the
-    // enemy stays where it is.
+    // A rim marker's place in its enemy's space: undone from the fields of an enemy at the top
+    // of the scene, else through the enemy's inverse matrix, kept while the enemy stays where
+    // it is.
     struct Placing {
         const engine::GameObject* enemy = nullptr;
         glm::mat4 world{0.0f}, inverse{0.0f};
