@@ -330,7 +330,9 @@ struct OneArm {
 // a script) is undone on the next frame rather than kept because the pose had not changed.
 TEST(Animator, AHeldPoseIsPutBackAfterSomethingElseTurnedTheLimb) {
     OneArm o;
-    auto& [t, arm, anim] = o;
+    testing_support::TestWorld& t = o.t;
+    GameObject* arm = o.arm;
+    kit::Animator* anim = o.anim;
     anim->set_int("AnimState", kit::kAnimShoot);
     bool settled = false;
     for (int frame = 0; frame < 600 && !settled; ++frame) {  // ten seconds at most
@@ -350,7 +352,9 @@ TEST(Animator, AHeldPoseIsPutBackAfterSomethingElseTurnedTheLimb) {
 // the driving parameter is changed to another one.
 TEST(Animator, LimbsFollowTheDrivingParameterByNameOrNumber) {
     OneArm o;
-    auto& [t, arm, anim] = o;
+    testing_support::TestWorld& t = o.t;
+    GameObject* arm = o.arm;
+    kit::Animator* anim = o.anim;
     auto arm_degrees_after_a_second = [&] {
         t.step(60);
         return glm::degrees(glm::angle(arm->transform.local_rotation));
@@ -374,7 +378,9 @@ TEST(Animator, LimbsFollowTheDrivingParameterByNameOrNumber) {
 // after: from then on nothing turns it.
 TEST(Animator, ALimbEasedToRestStopsTurning) {
     OneArm o;
-    auto& [t, arm, anim] = o;
+    testing_support::TestWorld& t = o.t;
+    GameObject* arm = o.arm;
+    kit::Animator* anim = o.anim;
     anim->set_int("AnimState", kit::kAnimWalk);
     t.step(90);
     EXPECT_GT(glm::degrees(glm::angle(arm->transform.local_rotation)), 1.0f);
