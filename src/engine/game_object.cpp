@@ -26,11 +26,47 @@ std::uint64_t next_version() {
 
 }  // namespace
 
+namespace {
+
+// Four floats in one register. Lane by lane these are the very products and sums glm's column
+// arithmetic makes, in its order, so the matrices keep their bits at a third of the instructions.
+using Lanes = float __attribute__((vector_size(16)));
+
+Lanes lanes(const glm::vec4& v) {
+    Lanes l;
+    std::memcpy(&l, &v, sizeof l);
+    return l;
+}
+
+glm::vec4 vec(Lanes l) {
+    glm::vec4 v;
+    std::memcpy(&v, &l, sizeof v);
+    return v;
+}
+
+// glm's a * b: each column of the product is a's columns weighted by that column of b.
+glm::mat4 multiply(const glm::mat4& a, const glm::mat4& b) {
+    const Lanes a0 = lanes(a[0]), a1 = lanes(a[1]), a2 = lanes(a[2]), a3 = lanes(a[3]);
+    glm::mat4 m;
+    for (int i = 0; i < 4; ++i)
+        m[i] = vec(a0 * b[i][0] + a1 * b[i][1] + a2 * b[i][2] + a3 * b[i][3]);
+    return m;
+}
+
+}  // namespace
+
 void Transform::rebuild_local() const {
     built_ = {local_position, local_rotation, local_scale};
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), local_position);
-    m *= glm::mat4_cast(local_rotation);
-    local_ = glm::scale(m, local_scale);
+    // translate(identity, position) * mat4_cast(rotation), then scaled: the identity's zeros
+    // are multiplied as glm multiplies them, for their signs and for non-finite fields.
+    const Lanes e0{1.0f, 0.0f, 0.0f, 0.0f}, e1{0.0f, 1.0f, 0.0f, 0.0f}, e2{0.0f, 0.0f, 1.0f, 0.0f},
+        e3{0.0f, 0.0f, 0.0f, 1.0f};
+    const Lanes place = e0 * local_position.x + e1 * local_position.y + e2 * local_position.z + e3;
+    const glm::mat4 turn = glm::mat4_cast(local_rotation);
+    for (int i = 0; i < 3; ++i)
+        local_[i] = vec((e0 * turn[i][0] + e1 * turn[i][1] + e2 * turn[i][2] + place * turn[i][3]) *
+                        local_scale[i]);
+    local_[3] = vec(e0 * turn[3][0] + e1 * turn[3][1] + e2 * turn[3][2] + place * turn[3][3]);
     version_ = next_version();
 }
 
@@ -50,7 +86,7 @@ void Transform::refresh_world() const {
     // Composed child-first, as it always was, so positions come out to the same bits.
     glm::mat4 m = local_;
     for (const GameObject* p = parent_; p; p = p->transform.parent_)
-        m = p->transform.local_ * m;
+        m = multiply(p->transform.local_, m);
     world_ = m;
 }
 
@@ -60,10 +96,11 @@ namespace {
 // terms that row adds are zeros, and the parent's own place once. The same to the bit but the
 // sign of a zero, which no picture shows.
 glm::mat4 compose_draw(const glm::mat4& parent, const glm::mat4& local) {
+    const Lanes p0 = lanes(parent[0]), p1 = lanes(parent[1]), p2 = lanes(parent[2]);
     glm::mat4 m;
     for (int i = 0; i < 3; ++i)
-        m[i] = parent[0] * local[i][0] + parent[1] * local[i][1] + parent[2] * local[i][2];
-    m[3] = parent[0] * local[3][0] + parent[1] * local[3][1] + parent[2] * local[3][2] + parent[3];
+        m[i] = vec(p0 * local[i][0] + p1 * local[i][1] + p2 * local[i][2]);
+    m[3] = vec(p0 * local[3][0] + p1 * local[3][1] + p2 * local[3][2] + lanes(parent[3]));
     return m;
 }
 
@@ -113,12 +150,18 @@ glm::vec3 Transform::position() const {
     // Only the place column of the chain's product, summed in the order the whole matrix is
     // (a parent's columns times the child's place): the same bits as the world matrix. A NaN's
     // bits hang on the order a compiler put the operands in: then the whole matrix answers.
-    glm::vec4 v = local_[3];
+    if (newest == position_version_) return position_;
+    Lanes v = lanes(local_[3]);
     for (const GameObject* p = parent_; p; p = p->transform.parent_) {
         const glm::mat4& a = p->transform.local_;
-        v = a[0] * v.x + a[1] * v.y + a[2] * v.z + a[3] * v.w;
+        v = lanes(a[0]) * v[0] + lanes(a[1]) * v[1] + lanes(a[2]) * v[2] + lanes(a[3]) * v[3];
     }
-    if (!std::isnan(v.x) && !std::isnan(v.y) && !std::isnan(v.z)) return glm::vec3(v);
+    if (!std::isnan(v[0]) && !std::isnan(v[1]) && !std::isnan(v[2])) {
+        // Kept: an enemy's parts are asked their place many times a frame while nothing moves.
+        position_ = glm::vec3(vec(v));
+        position_version_ = newest;
+        return position_;
+    }
     refresh_world();
     return glm::vec3(world_[3]);
 }

@@ -97,6 +97,8 @@ private:
     mutable glm::quat world_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
     mutable std::uint64_t world_version_ = 0;
     mutable std::uint64_t rotation_version_ = 0;
+    mutable glm::vec3 position_{0.0f};  // a child's place worked out without its world matrix
+    mutable std::uint64_t position_version_ = 0;
     std::vector<GameObject*> children_;
 };
 

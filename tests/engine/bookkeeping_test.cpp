@@ -197,6 +197,23 @@ float awkward(std::mt19937& rng, bool odd) {
     }
 }
 
+// A transform's matrix as glm builds it from the fields.
+glm::mat4 local_of(const Transform& t) {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), t.local_position);
+    m *= glm::mat4_cast(t.local_rotation);
+    return glm::scale(m, t.local_scale);
+}
+
+// To the bit, but that a NaN's bits may follow the order a compiler put two operands in.
+bool same_matrix(const glm::mat4& a, const glm::mat4& b) {
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            if (!same_bits(&a[c][r], &b[c][r], sizeof a[c][r]) &&
+                !(std::isnan(a[c][r]) && std::isnan(b[c][r])))
+                return false;
+    return true;
+}
+
 }  // namespace
 
 TEST_F(BookkeepingTest, PlacesAndDrawMatricesAgreeWithTheMatricesBitForBit) {
@@ -240,25 +257,22 @@ TEST_F(BookkeepingTest, PlacesAndDrawMatricesAgreeWithTheMatricesBitForBit) {
             const glm::quat turn = top.rotation();
             ASSERT_TRUE(same_bits(&place, &from_matrix, sizeof place)) << i;
             ASSERT_TRUE(same_bits(&turn, &top.local_rotation, sizeof turn)) << i;
-            glm::mat4 m = glm::translate(glm::mat4(1.0f), top.local_position);
-            m *= glm::mat4_cast(top.local_rotation);
-            m = glm::scale(m, top.local_scale);
-            if (!odd) {
-                ASSERT_TRUE(same_bits(&world, &m, sizeof m)) << i;
-                continue;
-            }
-            // A NaN's bits may follow the order a compiler put two operands in.
-            for (int c = 0; c < 4; ++c)
-                for (int r = 0; r < 4; ++r)
-                    ASSERT_TRUE(same_bits(&world[c][r], &m[c][r], sizeof m[c][r]) ||
-                                (std::isnan(world[c][r]) && std::isnan(m[c][r])))
-                        << i;
+            ASSERT_TRUE(same_matrix(world, local_of(top))) << i;
         }
         for (GameObject* part : placed) {
             // Asked first, the place is worked out on its own; the matrix then fills the cache.
+            // Asked again, the kept place answers.
             const glm::vec3 place = part->transform.position();
-            const glm::vec3 from_matrix(part->transform.world_matrix()[3]);
+            const glm::vec3 again = part->transform.position();
+            const glm::mat4 world = part->transform.world_matrix();
+            const glm::vec3 from_matrix(world[3]);
             ASSERT_TRUE(same_bits(&place, &from_matrix, sizeof place)) << part->id();
+            ASSERT_TRUE(same_bits(&again, &from_matrix, sizeof again)) << part->id();
+            // The chain's product as glm makes it, child first.
+            glm::mat4 m = local_of(part->transform);
+            for (const GameObject* p = part->transform.parent(); p; p = p->transform.parent())
+                m = local_of(p->transform) * m;
+            ASSERT_TRUE(same_matrix(world, m)) << part->id();
         }
         if (odd) continue;
         t.step();
