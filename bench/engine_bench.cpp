@@ -23,7 +23,11 @@
 namespace {
 
 struct Spinner : engine::Component {
-    void update() override { transform().local_position.y += world().time().delta_time(); }
+    void update() override {
+        glm::vec3 place = transform().local_position();
+        place.y += world().time().delta_time();
+        transform().set_local_position(place);
+    }
 };
 
 void BM_Frame1000Objects(benchmark::State& state) {

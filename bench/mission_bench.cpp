@@ -136,7 +136,7 @@ void BM_MissionFrameSparks(benchmark::State& state) {
     Fight fight("My_Scene_Dust", 15);
     engine::Scene& s = *fight.world.scene();
     engine::GameObject& sparks = s.create("BenchSparks");
-    sparks.transform.local_position = s.find("FPS Player")->transform.position();
+    sparks.transform.set_local_position(s.find("FPS Player")->transform.position());
     engine::ParticleSettings p;
     p.max_particles = int(state.range(0));
     p.lifetime = 1.0f;

@@ -35,18 +35,18 @@ public:
 void build_engine_test_scene(engine::Scene& scene) {
     using namespace engine;
     GameObject& cam = scene.create("Main Camera");
-    cam.transform.local_position = {0, 1.5f, 4};
+    cam.transform.set_local_position({0, 1.5f, 4});
     auto& camera = cam.add<Camera>();
     camera.clear_colour = rgb(40, 60, 90);
 
     GameObject& ground = scene.create("Ground");
-    ground.transform.local_scale = {20, 1, 20};
+    ground.transform.set_local_scale({20, 1, 20});
     ground.add<MeshRenderer>().mesh = MeshKind::plane;
     ground.get<MeshRenderer>()->colour = rgb(90, 90, 80);
 
     GameObject& box = scene.create("RedBox");
-    box.transform.local_position = {-1.2f, 1.0f, 0};
-    box.transform.local_scale = {1.5f, 1.5f, 1.5f};
+    box.transform.set_local_position({-1.2f, 1.0f, 0});
+    box.transform.set_local_scale({1.5f, 1.5f, 1.5f});
     auto& mr = box.add<MeshRenderer>();
     mr.colour = rgb(220, 30, 30);
     mr.unlit = true;  // a flat colour that a screenshot test can find

@@ -92,7 +92,7 @@ engine::Prefab boss_with_arrival(engine::Prefab boss, engine::Colour colour) {
         sound.min_distance = 6.0f;
         sound.max_distance = 80.0f;
         GameObject& burst = s.create("ArrivalBurst", &root);
-        burst.transform.local_position = {0, 0.2f, 0};
+        burst.transform.set_local_position({0, 0.2f, 0});
         burst.add<engine::ParticleEmitter>().settings = burst_settings(colour, 140, 7.0f);
         burst.set_active(false);
         auto& arrival = root.add<game::AnimationDelay>();
@@ -107,7 +107,7 @@ engine::Prefab boss_with_arrival(engine::Prefab boss, engine::Colour colour) {
 void build_ledges(Scene& s, const LevelData& level) {
     auto volume = [&s](const std::string& name, const Ledge::Volume& v) -> engine::TriggerVolume& {
         GameObject& o = s.create(name);
-        o.transform.local_position = v.position;
+        o.transform.set_local_position(v.position);
         auto& t = o.add<engine::TriggerVolume>();
         t.size = v.size;
         return t;
@@ -126,7 +126,7 @@ void build_ledges(Scene& s, const LevelData& level) {
 void add_blast_effects(Scene& s) {
     s.services().ensure<kit::BlastListener>().on_blast = [&s](const kit::Blast& blast) {
         GameObject& sparks = s.create("GrenadeSparks");
-        sparks.transform.local_position = blast.centre;
+        sparks.transform.set_local_position(blast.centre);
         sparks.add<engine::ParticleEmitter>().settings =
             burst_settings(engine::rgb(255, 170, 60), 90, 9.0f);
         sparks.add<game::ThisDestroy>().time = 1.6f;

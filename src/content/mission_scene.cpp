@@ -148,11 +148,13 @@ public:
         const float rise = std::min(1.0f, age_ / 0.35f);
         const float fade = std::clamp((look.seconds - age_) / 0.5f, 0.0f, 1.0f);
         const float pulse = 1.0f + 0.12f * std::sin(age_ * 18.0f);
-        transform().local_scale = {look.radius * 2 * pulse * fade, look.height * rise / 2,
-                                   look.radius * 2 * pulse * fade};
-        transform().local_position.y = base_y_ + look.height * rise / 2;
+        transform().set_local_scale({look.radius * 2 * pulse * fade, look.height * rise / 2,
+                                     look.radius * 2 * pulse * fade});
+        glm::vec3 place = transform().local_position();
+        place.y = base_y_ + look.height * rise / 2;
+        transform().set_local_position(place);
     }
-    void start() override { base_y_ = transform().local_position.y; }
+    void start() override { base_y_ = transform().local_position().y; }
 
 private:
     float age_ = 0.0f;
@@ -209,7 +211,7 @@ Prefab boss_arrival_prefab(const BossArrival& look) {
         mr.colour = look.colour;
         mr.colour.a = 0.8f;
         mr.unlit = true;
-        o.transform.local_scale = {0.01f, 0.01f, 0.01f};
+        o.transform.set_local_scale({0.01f, 0.01f, 0.01f});
         o.add<BossArrivalEffect>().look = look;
         o.add<game::ThisDestroy>().time = look.seconds;
         return o;
@@ -450,8 +452,8 @@ void build_level_boxes(Scene& s, const std::vector<LevelBox>& boxes) {
     GameObject& root = s.create("Level");
     for (const LevelBox& b : boxes) {
         GameObject& o = s.create(b.name, &root);
-        o.transform.local_position = b.position;
-        o.transform.local_scale = b.size;
+        o.transform.set_local_position(b.position);
+        o.transform.set_local_scale(b.size);
         auto& mr = o.add<MeshRenderer>();
         mr.colour = b.colour;
         mr.texture = b.texture.empty() ? kNoTexture : textures.find(b.texture);
@@ -483,15 +485,15 @@ void build_pickups(Scene& s, const LevelData& level) {
         const bool ammo = p.kind == PickupItem::Kind::ammo;
         GameObject& o =
             s.create((ammo ? "AmmoPickup" : "HealthPickup") + std::to_string(n++), &root);
-        o.transform.local_position = p.position + glm::vec3(0, 0.2f, 0);
-        o.transform.local_scale =
-            ammo ? glm::vec3(0.6f, 0.4f, 0.35f) : glm::vec3(0.5f, 0.35f, 0.5f);
+        o.transform.set_local_position(p.position + glm::vec3(0, 0.2f, 0));
+        o.transform.set_local_scale(ammo ? glm::vec3(0.6f, 0.4f, 0.35f)
+                                         : glm::vec3(0.5f, 0.35f, 0.5f));
         auto& mr = o.add<MeshRenderer>();
         mr.colour = ammo ? rgb(150, 130, 40) : rgb(235, 235, 235);
         if (!ammo) {  // the red cross on top
             GameObject& cross = s.create("Cross", &o);
-            cross.transform.local_position = {0, 0.52f, 0};
-            cross.transform.local_scale = {0.7f, 0.05f, 0.25f};
+            cross.transform.set_local_position({0, 0.52f, 0});
+            cross.transform.set_local_scale({0.7f, 0.05f, 0.25f});
             cross.add<MeshRenderer>().colour = rgb(200, 30, 30);
         }
         auto& pickup = o.add<kit::Pickup>();
@@ -515,18 +517,18 @@ SpawnObjects build_spawn_objects(Scene& s, const LevelData& level) {
         const SpawnSet& set = level.spawn_sets[i];
         GameObject& group = s.create("SpawnSet" + std::to_string(i));
         GameObject& start = s.create("PlayerPosition", &group);
-        start.transform.local_position = set.player_start.position;
-        start.transform.local_rotation = yaw_rotation(set.player_start.yaw);
+        start.transform.set_local_position(set.player_start.position);
+        start.transform.set_local_rotation(yaw_rotation(set.player_start.yaw));
         out.player_positions.push_back(&start);
         for (std::size_t k = 0; k < set.boss_points.size(); ++k) {
             GameObject& p = s.create("BossPoint" + std::to_string(k), &group);
-            p.transform.local_position = set.boss_points[k].position;
-            p.transform.local_rotation = yaw_rotation(set.boss_points[k].yaw);
+            p.transform.set_local_position(set.boss_points[k].position);
+            p.transform.set_local_rotation(yaw_rotation(set.boss_points[k].yaw));
             out.boss_points[i].push_back(&p);
         }
         for (std::size_t r = 0; r < set.routes.size(); ++r) {
             GameObject& route = s.create("Route" + std::to_string(r), &group);
-            route.transform.local_position = set.routes[r].front();
+            route.transform.set_local_position(set.routes[r].front());
             for (std::size_t w = 0; w < set.routes[r].size(); ++w) {
                 GameObject& wp = s.create("Waypoint" + std::to_string(w), &route);
                 wp.transform.set_position(set.routes[r][w]);
@@ -583,10 +585,10 @@ LevelSound build_sound(Scene& s, const LevelData& level) {
 GameObject& build_bare_player(Scene& s, const MissionLook& look) {
     GameObject& player = s.create(game::names::Player);
     player.tag = "Player";
-    player.transform.local_position = {0, 0, 20};
+    player.transform.set_local_position({0, 0, 20});
     player.add<kit::PlayerHealth>();
     GameObject& eye = s.create("Main Camera", &player);
-    eye.transform.local_position = {0, 1.7f, 0};
+    eye.transform.set_local_position({0, 1.7f, 0});
     eye.add<Camera>().clear_colour = ui::hex(look.sky_rgb);
     return player;
 }
@@ -657,7 +659,7 @@ void build_spawner(Scene& s, const LevelData& level, const SpawnObjects& spawn, 
 // The bare yard: a ground plane and four walls in the look's colours.
 void build_yard(Scene& s, const MissionLook& look) {
     GameObject& ground = s.create("Ground");
-    ground.transform.local_scale = {120, 1, 120};
+    ground.transform.set_local_scale({120, 1, 120});
     auto& g = ground.add<MeshRenderer>();
     g.mesh = MeshKind::plane;
     g.colour = ui::hex(look.ground_rgb);
@@ -666,9 +668,9 @@ void build_yard(Scene& s, const MissionLook& look) {
         GameObject& wall = s.create("Wall" + std::to_string(i));
         bool along_x = i % 2 == 0;
         float side = i < 2 ? -1.0f : 1.0f;
-        wall.transform.local_position =
-            along_x ? glm::vec3(0, 2, side * 40) : glm::vec3(side * 40, 2, 0);
-        wall.transform.local_scale = along_x ? glm::vec3(80, 4, 1) : glm::vec3(1, 4, 80);
+        wall.transform.set_local_position(along_x ? glm::vec3(0, 2, side * 40)
+                                                  : glm::vec3(side * 40, 2, 0));
+        wall.transform.set_local_scale(along_x ? glm::vec3(80, 4, 1) : glm::vec3(1, 4, 80));
         auto& w = wall.add<MeshRenderer>();
         w.colour = ui::hex(look.wall_rgb);
         w.static_geometry = true;

@@ -88,7 +88,7 @@ engine::Prefab radar_marker() {
     return [](Scene& s) -> GameObject& {
         GameObject& m = s.create(kRadarMarker);
         m.set_layer(game::Radar::kInvisibleLayer);
-        m.transform.local_scale = glm::vec3(3.0f);
+        m.transform.set_local_scale(glm::vec3(3.0f));
         auto& mr = m.add<engine::MeshRenderer>();
         mr.mesh = engine::MeshKind::sphere;
         mr.colour = rgb(235, 40, 30);
@@ -149,8 +149,8 @@ void build_radar_and_navigator(Scene& s, GameObject& player, GameObject& hud,
     // Straight down from high enough that the whole range fits the view, the player's forward up.
     GameObject& eye = s.create(kRadarCamera, &radar_object);
     const float height = kRadarRange * 1.15f / std::tan(glm::radians(kRadarFov * 0.5f));
-    eye.transform.local_position = {0.0f, height, 0.0f};
-    eye.transform.local_rotation = glm::angleAxis(glm::radians(-90.0f), glm::vec3(1, 0, 0));
+    eye.transform.set_local_position({0.0f, height, 0.0f});
+    eye.transform.set_local_rotation(glm::angleAxis(glm::radians(-90.0f), glm::vec3(1, 0, 0)));
     auto& cam = eye.add<engine::Camera>();
     cam.field_of_view = kRadarFov;
     cam.near_clip = 1.0f;

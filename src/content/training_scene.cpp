@@ -123,11 +123,11 @@ void build_compound(Scene& s) {
 // A target on a post, its object the foot of the post; faces +z, towards the firing line.
 GameObject& range_target(Scene& s, GameObject& range, int n, glm::vec3 foot) {
     GameObject& t = s.create("Target" + std::to_string(n), &range);
-    t.transform.local_position = foot;
+    t.transform.set_local_position(foot);
     auto part = [&](const char* name, glm::vec3 at, glm::vec3 size, Colour c) -> GameObject& {
         GameObject& o = s.create(name, &t);
-        o.transform.local_position = at;
-        o.transform.local_scale = size;
+        o.transform.set_local_position(at);
+        o.transform.set_local_scale(size);
         o.add<MeshRenderer>().colour = c;
         return o;
     };
@@ -143,11 +143,11 @@ GameObject& range_target(Scene& s, GameObject& range, int n, glm::vec3 foot) {
 // just behind the firing line. Nothing of it is solid, so a hidden range leaves no wall behind.
 void build_range(Scene& s, GameObject& player) {
     GameObject& range = s.create("ShootingRange");
-    range.transform.local_position = {6, 0, 0};
+    range.transform.set_local_position({6, 0, 0});
     auto flat = [&](const std::string& name, glm::vec3 at, glm::vec3 size, Colour c) {
         GameObject& o = s.create(name, &range);
-        o.transform.local_position = at;
-        o.transform.local_scale = size;
+        o.transform.set_local_position(at);
+        o.transform.set_local_scale(size);
         o.add<MeshRenderer>().colour = c;
     };
     flat("FiringLine", {0, 0.01f, 2}, {11, 0.02f, 0.25f}, rgb(230, 190, 40));
@@ -158,7 +158,7 @@ void build_range(Scene& s, GameObject& player) {
         range_target(s, range, i, {-4.4f + 2.2f * float(i), 0, -7 + 1.5f * float(i % 2)});
 
     GameObject& point = s.create("PlayerPoint", &range);
-    point.transform.local_position = {0, 0, 4};  // behind the bench, facing the targets
+    point.transform.set_local_position({0, 0, 4});  // behind the bench, facing the targets
 
     auto& sr = range.add<game::ShootingRange>();
     sr.playerPostion = &player;

@@ -56,16 +56,17 @@ glm::mat4 multiply(const glm::mat4& a, const glm::mat4& b) {
 }  // namespace
 
 void Transform::rebuild_local() const {
-    built_ = {local_position, local_rotation, local_scale};
+    changed_ = false;
     // translate(identity, position) * mat4_cast(rotation), then scaled: the identity's zeros
     // are multiplied as glm multiplies them, for their signs and for non-finite fields.
     const Lanes e0{1.0f, 0.0f, 0.0f, 0.0f}, e1{0.0f, 1.0f, 0.0f, 0.0f}, e2{0.0f, 0.0f, 1.0f, 0.0f},
         e3{0.0f, 0.0f, 0.0f, 1.0f};
-    const Lanes place = e0 * local_position.x + e1 * local_position.y + e2 * local_position.z + e3;
-    const glm::mat4 turn = glm::mat4_cast(local_rotation);
+    const Lanes place =
+        e0 * local_position_.x + e1 * local_position_.y + e2 * local_position_.z + e3;
+    const glm::mat4 turn = glm::mat4_cast(local_rotation_);
     for (int i = 0; i < 3; ++i)
         local_[i] = vec((e0 * turn[i][0] + e1 * turn[i][1] + e2 * turn[i][2] + place * turn[i][3]) *
-                        local_scale[i]);
+                        local_scale_[i]);
     local_[3] = vec(e0 * turn[3][0] + e1 * turn[3][1] + e2 * turn[3][2] + place * turn[3][3]);
     version_ = next_version();
 }
@@ -142,7 +143,7 @@ glm::mat4 Transform::world_matrix() const {
 glm::vec3 Transform::position() const {
     // A top object's place as its matrix holds it: the translation adds +0 to each coordinate
     // (a -0 comes out +0). With a coordinate not finite, the matrix's own arithmetic decides.
-    if (!parent_ && all_finite(local_position)) return local_position + glm::vec3(0.0f);
+    if (!parent_ && all_finite(local_position_)) return local_position_ + glm::vec3(0.0f);
     std::uint64_t newest = refresh_local();
     for (const GameObject* p = parent_; p; p = p->transform.parent_)
         newest = std::max(newest, p->transform.refresh_local());
@@ -167,13 +168,13 @@ glm::vec3 Transform::position() const {
 }
 
 glm::quat Transform::rotation() const {
-    if (!parent_) return local_rotation;
+    if (!parent_) return local_rotation_;
     refresh_world();
     if (rotation_version_ != world_version_) {
         // The fields the world matrix was just checked against.
-        glm::quat q = local_rotation;
+        glm::quat q = local_rotation_;
         for (const GameObject* p = parent_; p; p = p->transform.parent_)
-            q = p->transform.local_rotation * q;
+            q = p->transform.local_rotation_ * q;
         world_rotation_ = q;
         rotation_version_ = world_version_;
     }
@@ -182,16 +183,16 @@ glm::quat Transform::rotation() const {
 
 void Transform::set_position(glm::vec3 world_position) {
     if (!parent_) {
-        local_position = world_position;
+        set_local_position(world_position);
         return;
     }
-    local_position = glm::vec3(glm::inverse(parent_->transform.world_matrix()) *
-                               glm::vec4(world_position, 1.0f));
+    set_local_position(glm::vec3(glm::inverse(parent_->transform.world_matrix()) *
+                                 glm::vec4(world_position, 1.0f)));
 }
 
 void Transform::set_rotation(glm::quat world_rotation) {
-    local_rotation =
-        parent_ ? glm::inverse(parent_->transform.rotation()) * world_rotation : world_rotation;
+    set_local_rotation(parent_ ? glm::inverse(parent_->transform.rotation()) * world_rotation
+                               : world_rotation);
 }
 
 std::optional<glm::quat> look_rotation(glm::vec3 from, glm::vec3 target) {
@@ -222,7 +223,7 @@ void Transform::set_local_euler(glm::vec3 degrees) {
     glm::quat yaw = glm::angleAxis(glm::radians(degrees.y), glm::vec3(0, 1, 0));
     glm::quat pitch = glm::angleAxis(glm::radians(degrees.x), glm::vec3(1, 0, 0));
     glm::quat roll = glm::angleAxis(glm::radians(degrees.z), glm::vec3(0, 0, 1));
-    local_rotation = yaw * pitch * roll;
+    set_local_rotation(yaw * pitch * roll);
 }
 
 // --- Component

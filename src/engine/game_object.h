@@ -23,16 +23,20 @@ namespace engine {
 // two points are one. What `Transform::look_at` turns to.
 std::optional<glm::quat> look_rotation(glm::vec3 from, glm::vec3 target);
 
-// Position, rotation and scale in the parent's space. The fields are written directly; the
-// matrices built from them are kept until a field of this object or of a parent changes.
+// Position, rotation and scale in the parent's space. The fields are written through their
+// setters, which note a change to the bit; the matrices built from them are kept until a field
+// of this object or of a parent changes, so an unchanged transform costs one test a frame.
 struct Transform {
-    glm::vec3 local_position{0.0f};
-    glm::quat local_rotation{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 local_scale{1.0f};
-
     Transform() = default;
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
+
+    const glm::vec3& local_position() const { return local_position_; }
+    const glm::quat& local_rotation() const { return local_rotation_; }
+    const glm::vec3& local_scale() const { return local_scale_; }
+    void set_local_position(glm::vec3 p) { write(local_position_, p); }
+    void set_local_rotation(glm::quat q) { write(local_rotation_, q); }
+    void set_local_scale(glm::vec3 s) { write(local_scale_, s); }
 
     GameObject* parent() const { return parent_; }
     const std::vector<GameObject*>& children() const { return children_; }
@@ -59,12 +63,16 @@ private:
     // their parent's instead of each walking the chain (the same place to the last bit or so).
     // Within one `pass` nothing moves: each transform is checked once.
     const glm::mat4& draw_matrix(std::uint64_t pass) const;
-    // The version of the local matrix; rebuilt only when a field differs, bit for bit.
+    // The version of the local matrix; rebuilt only after a field came to differ, bit for bit.
     std::uint64_t refresh_local() const {
-        if (version_ == 0 || !same_bits(built_.position, local_position) ||
-            !same_bits(built_.rotation, local_rotation) || !same_bits(built_.scale, local_scale))
-            rebuild_local();
+        if (changed_) rebuild_local();
         return version_;
+    }
+    template <typename T>
+    void write(T& field, const T& value) {
+        if (same_bits(field, value)) return;  // the same place again keeps every kept matrix
+        field = value;
+        changed_ = true;
     }
     void rebuild_local() const;
     void moved() const;  // its parent changed: a new version
@@ -78,17 +86,15 @@ private:
     }
 
     GameObject* parent_ = nullptr;
-    // The fields the local matrix was built from, and a version from one counter shared by all
-    // transforms, renewed whenever they change; the world matrix and rotation remember the
-    // newest version along their parent chain.
-    struct Fields {
-        glm::vec3 position{0.0f};
-        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-        glm::vec3 scale{1.0f};
-    };
-    // What a draw pass reads of an unchanged transform sits together, next to the fields.
-    mutable Fields built_;
-    mutable std::uint64_t version_ = 0;  // 0: never built
+    glm::vec3 local_position_{0.0f};
+    glm::quat local_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 local_scale_{1.0f};
+    // What a draw pass reads of an unchanged transform sits together, next to the fields: the
+    // change mark and a version from one counter shared by all transforms, renewed whenever the
+    // fields change; the world matrix and rotation remember the newest version along their
+    // parent chain.
+    mutable bool changed_ = true;  // the local matrix is not built from the fields as they are
+    mutable std::uint64_t version_ = 0;
     mutable std::uint64_t draw_version_ = 0;
     mutable std::uint64_t draw_pass_ = 0;
     mutable glm::mat4 draw_{1.0f};

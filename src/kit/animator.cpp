@@ -100,10 +100,11 @@ void Animator::late_update() {
             hop = 4.0f * hop_height * u * (1.0f - u);
     }
     if (hop != 0.0f || hop_ != 0.0f) {
-        float& y = transform().local_position.y;
-        const float base = y == written_y_ ? y - hop_ : y;
-        y = base + hop;
-        written_y_ = y;
+        glm::vec3 place = transform().local_position();
+        const float base = place.y == written_y_ ? place.y - hop_ : place.y;
+        place.y = base + hop;
+        transform().set_local_position(place);
+        written_y_ = place.y;
         hop_ = hop;
     }
     const Param* state_param = find_kept(state_kept_, state_parameter);
@@ -136,12 +137,14 @@ void Animator::late_update() {
         // Within a hair of the pose it is in the pose: a limb eased to rest stops turning
         // instead of creeping on for seconds.
         if (std::abs(target - l.angle) < kSettledDegrees) l.angle = target;
-        glm::quat& rotation = l.pivot->transform.local_rotation;
-        if (l.shown_once && same_bits(l.angle, l.shown_angle) && same_bits(rotation, l.shown))
+        engine::Transform& pivot = l.pivot->transform;
+        if (l.shown_once && same_bits(l.angle, l.shown_angle) &&
+            same_bits(pivot.local_rotation(), l.shown))
             continue;
-        rotation = glm::angleAxis(glm::radians(l.angle), glm::vec3(1.0f, 0.0f, 0.0f));
+        pivot.set_local_rotation(
+            glm::angleAxis(glm::radians(l.angle), glm::vec3(1.0f, 0.0f, 0.0f)));
         l.shown_angle = l.angle;
-        l.shown = rotation;
+        l.shown = pivot.local_rotation();
         l.shown_once = true;
     }
 }

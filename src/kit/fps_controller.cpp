@@ -67,9 +67,9 @@ void FpsController::apply() {
     transform().set_position(state_.feet);
     transform().set_rotation(glm::angleAxis(glm::radians(-state_.yaw), glm::vec3(0, 1, 0)));
     if (eye) {
-        eye->transform.local_position = {0.0f, state_.eye, 0.0f};
-        eye->transform.local_rotation =
-            glm::angleAxis(glm::radians(state_.pitch + kick_), glm::vec3(1, 0, 0));
+        eye->transform.set_local_position({0.0f, state_.eye, 0.0f});
+        eye->transform.set_local_rotation(
+            glm::angleAxis(glm::radians(state_.pitch + kick_), glm::vec3(1, 0, 0)));
     }
     place_box();
 }

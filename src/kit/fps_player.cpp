@@ -30,9 +30,9 @@ engine::GameObject& build_player(engine::Scene& s, glm::vec3 position,
 
     engine::GameObject& player = s.create(kPlayerName);
     player.tag = "Player";
-    player.transform.local_position = position;
-    player.transform.local_rotation =
-        glm::angleAxis(glm::radians(-options.yaw), glm::vec3(0, 1, 0));
+    player.transform.set_local_position(position);
+    player.transform.set_local_rotation(
+        glm::angleAxis(glm::radians(-options.yaw), glm::vec3(0, 1, 0)));
     player.add<PlayerHealth>();
     auto& input = player.add<PlayerInput>();
     auto& controller = player.add<FpsController>();
@@ -49,7 +49,7 @@ engine::GameObject& build_player(engine::Scene& s, glm::vec3 position,
     body.height = controller.settings.stand_height;
 
     engine::GameObject& eye = s.create("Main Camera", &player);
-    eye.transform.local_position = {0.0f, controller.settings.stand_eye, 0.0f};
+    eye.transform.set_local_position({0.0f, controller.settings.stand_eye, 0.0f});
     auto& cam = eye.add<engine::Camera>();
     eye.add<engine::AudioListener>();  // the world is heard from where it is seen
     cam.near_clip = 0.03f;             // the weapon in hand sits close to the eye

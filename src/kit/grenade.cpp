@@ -103,14 +103,14 @@ void Grenade::explode() {
         r->colour = engine::rgb(255, 170, 60);
         r->unlit = true;
     }
-    transform().local_scale = glm::vec3(blast.radius * 0.25f);
+    transform().set_local_scale(glm::vec3(blast.radius * 0.25f));
     invoke(0.15, [this] { scene().destroy(game_object()); });
 }
 
 Grenade& throw_grenade(engine::Scene& scene, glm::vec3 from, glm::vec3 velocity, float fuse,
                        const Blast& blast, const CollisionWorld* collision) {
     engine::GameObject& o = scene.create("Grenade");
-    o.transform.local_position = from;
+    o.transform.set_local_position(from);
     auto& mesh = o.add<engine::MeshRenderer>();
     mesh.mesh = engine::MeshKind::sphere;
     mesh.colour = engine::rgb(60, 80, 50);
@@ -123,7 +123,7 @@ Grenade& throw_grenade(engine::Scene& scene, glm::vec3 from, glm::vec3 velocity,
     g.fuse = fuse;
     g.blast = blast;
     g.collision = collision;
-    o.transform.local_scale = glm::vec3(g.size * 2.0f);
+    o.transform.set_local_scale(glm::vec3(g.size * 2.0f));
     return g;
 }
 

@@ -89,7 +89,7 @@ void ImpactEffects::awake() {
     }
     for (Mark& m : marks_) {
         engine::GameObject& o = scene().create("ImpactMark", &game_object());
-        o.transform.local_scale = {0.11f, 0.004f, 0.11f};
+        o.transform.set_local_scale({0.11f, 0.004f, 0.11f});
         m.renderer = &o.add<engine::MeshRenderer>();
         m.renderer->colour = {0.08f, 0.07f, 0.06f, 1.0f};
         m.renderer->unlit = true;

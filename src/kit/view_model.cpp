@@ -56,7 +56,7 @@ void ViewModel::awake() {
     f->colour = engine::rgb(255, 220, 120);
     flash_->set_active(false);
     game_object().layer = kViewModelLayer;
-    transform().local_position = rest;
+    transform().set_local_position(rest);
     add_camera();
 }
 
@@ -71,23 +71,23 @@ void ViewModel::show(const WeaponStats& stats) {
     flash_->set_active(false);
     // Everything reaches forward from the grip, away from the eye.
     const float len = stats.length * 0.8f;
-    body_->transform.local_scale = {0.045f, 0.07f, len};
-    body_->transform.local_position = {0.0f, 0.0f, -len * 0.5f};
+    body_->transform.set_local_scale({0.045f, 0.07f, len});
+    body_->transform.set_local_position({0.0f, 0.0f, -len * 0.5f});
     body_->get<engine::MeshRenderer>()->colour = glm::vec4(stats.colour, 1.0f);
-    barrel_->transform.local_scale = {0.02f, 0.02f, len * 0.4f};
-    barrel_->transform.local_position = {0.0f, 0.015f, -len * 1.2f};
+    barrel_->transform.set_local_scale({0.02f, 0.02f, len * 0.4f});
+    barrel_->transform.set_local_position({0.0f, 0.015f, -len * 1.2f});
     barrel_->get<engine::MeshRenderer>()->colour = engine::rgb(30, 30, 32);
-    magazine_->transform.local_scale = {0.035f, 0.1f, 0.05f};
-    magazine_->transform.local_position = {0.0f, -0.07f, -len * 0.6f};
+    magazine_->transform.set_local_scale({0.035f, 0.1f, 0.05f});
+    magazine_->transform.set_local_position({0.0f, -0.07f, -len * 0.6f});
     magazine_->get<engine::MeshRenderer>()->colour = engine::rgb(40, 40, 40);
-    scope_->transform.local_scale = {0.035f, 0.035f, len * 0.4f};
-    scope_->transform.local_position = {0.0f, 0.055f, -len * 0.45f};
+    scope_->transform.set_local_scale({0.035f, 0.035f, len * 0.4f});
+    scope_->transform.set_local_position({0.0f, 0.055f, -len * 0.45f});
     scope_->get<engine::MeshRenderer>()->colour = engine::rgb(20, 20, 24);
-    ball_->transform.local_scale = glm::vec3(0.09f);
-    ball_->transform.local_position = {0.0f, 0.0f, -0.15f};
+    ball_->transform.set_local_scale(glm::vec3(0.09f));
+    ball_->transform.set_local_position({0.0f, 0.0f, -0.15f});
     ball_->get<engine::MeshRenderer>()->colour = engine::rgb(60, 80, 50);
-    flash_->transform.local_scale = glm::vec3(0.07f);
-    flash_->transform.local_position = {0.0f, 0.015f, -len * 1.45f};
+    flash_->transform.set_local_scale(glm::vec3(0.07f));
+    flash_->transform.set_local_position({0.0f, 0.015f, -len * 1.45f});
     muzzle_ = {0.0f, 0.015f, -len * 1.4f};
     // Turned so the barrel's line, from where it sits beside the eye, crosses the view's centre
     // line at the aim distance.
@@ -103,11 +103,11 @@ void ViewModel::show(const WeaponStats& stats) {
 }
 
 glm::vec3 ViewModel::muzzle() const {
-    return transform().local_position + transform().local_rotation * muzzle_;
+    return transform().local_position() + transform().local_rotation() * muzzle_;
 }
 
 glm::vec3 ViewModel::barrel_direction() const {
-    return transform().local_rotation * glm::vec3(0.0f, 0.0f, -1.0f);
+    return transform().local_rotation() * glm::vec3(0.0f, 0.0f, -1.0f);
 }
 
 float ViewModel::reload_dip() const {
@@ -140,14 +140,14 @@ void ViewModel::update() {
     sway_phase_ += dt * speed_ * 2.2f;
     const float sway = std::min(speed_, 7.0f) * 0.003f;
     const float arc = reload_arc(reload_);
-    transform().local_position =
+    transform().set_local_position(
         rest + glm::vec3(std::sin(sway_phase_) * sway,
-                         -std::abs(std::cos(sway_phase_)) * sway - reload_dip(), recoil_);
+                         -std::abs(std::cos(sway_phase_)) * sway - reload_dip(), recoil_));
     // The muzzle rises with the kick and the gun rolls over and down through a reload.
     const float rise = kick > 0.0f ? kick_tilt * recoil_ / kick : 0.0f;
-    transform().local_rotation =
+    transform().set_local_rotation(
         aim_ * glm::angleAxis(glm::radians(rise - 35.0f * arc), glm::vec3(1, 0, 0)) *
-        glm::angleAxis(glm::radians(25.0f * arc), glm::vec3(0, 0, 1));
+        glm::angleAxis(glm::radians(25.0f * arc), glm::vec3(0, 0, 1)));
 }
 
 }  // namespace kit

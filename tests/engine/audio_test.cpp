@@ -43,7 +43,7 @@ struct Yard {
     void load() {
         t.load("Yard", [this](engine::Scene& s) {
             ears = &s.create("Main Camera");
-            ears->transform.local_position = {0, 1.6f, 0};
+            ears->transform.set_local_position({0, 1.6f, 0});
             if (with_listener) ears->add<AudioListener>();
             GameObject& o = s.create("Shooter");
             source = &o.add<AudioSource>();
@@ -55,7 +55,7 @@ struct Yard {
     // Plays a one-shot from `at` (eye height) and returns what was recorded, if anything.
     const engine::PlayedSound* shot_from(glm::vec3 at) {
         t.sounds().clear();
-        source->game_object().transform.local_position = at + glm::vec3(0, 1.6f, 0);
+        source->game_object().transform.set_local_position(at + glm::vec3(0, 1.6f, 0));
         source->play_one_shot(clip("bang"));
         return t.sounds().played().empty() ? nullptr : &t.sounds().played().back();
     }
@@ -100,25 +100,25 @@ TEST(WorldSound, ComesFromItsSideAndFadesWithDistance) {
 TEST(WorldSound, FollowsTheListenerAsItTurnsAndMoves) {
     Yard y;
     y.load();
-    y.source->game_object().transform.local_position = {0, 1.6f, -10};
+    y.source->game_object().transform.set_local_position({0, 1.6f, -10});
     y.source->play_one_shot(clip("long", 2.0f));
     const engine::VoiceId voice = 1;  // the first voice of the recording device
     ASSERT_EQ(y.t.sounds().played().size(), 1u);
     ASSERT_EQ(y.t.sounds().played()[0].mixer.angle, 0);
     // A quarter turn to the right: what was ahead is now on the left.
-    y.ears->transform.local_rotation = glm::angleAxis(glm::radians(-90.0f), glm::vec3(0, 1, 0));
+    y.ears->transform.set_local_rotation(glm::angleAxis(glm::radians(-90.0f), glm::vec3(0, 1, 0)));
     y.t.step();
     auto now = y.t.sounds().place_now(voice);
     ASSERT_TRUE(now.has_value());
     EXPECT_EQ(engine::mixer_position(*now).angle, 270);
     // Looking down changes nothing: the ears turn with the heading only.
-    y.ears->transform.local_rotation = glm::angleAxis(glm::radians(-90.0f), glm::vec3(0, 1, 0)) *
-                                       glm::angleAxis(glm::radians(-60.0f), glm::vec3(1, 0, 0));
+    y.ears->transform.set_local_rotation(glm::angleAxis(glm::radians(-90.0f), glm::vec3(0, 1, 0)) *
+                                         glm::angleAxis(glm::radians(-60.0f), glm::vec3(1, 0, 0)));
     y.t.step();
     EXPECT_EQ(engine::mixer_position(*y.t.sounds().place_now(voice)).angle, 270);
     // Walking up to it makes it louder; the sound stays where it was made.
     const float before = y.t.sounds().place_now(voice)->gain;
-    y.ears->transform.local_position = {0, 1.6f, -8};
+    y.ears->transform.set_local_position({0, 1.6f, -8});
     y.t.step();
     EXPECT_GT(y.t.sounds().place_now(voice)->gain, before * 1.5f);
     y.t.step_seconds(2.1);
@@ -131,14 +131,14 @@ TEST(WorldSound, ALoopFollowsItsSourceUntilItStops) {
     y.load();
     y.source->clip = clip("engine_hum", 0.3f);
     y.source->loop = true;
-    y.source->game_object().transform.local_position = {10, 1.6f, 0};
+    y.source->game_object().transform.set_local_position({10, 1.6f, 0});
     y.source->play();
     EXPECT_EQ(y.t.sounds().played().back().mixer.angle, 90);
-    y.source->game_object().transform.local_position = {-10, 1.6f, 0};
+    y.source->game_object().transform.set_local_position({-10, 1.6f, 0});
     y.t.step();
     EXPECT_EQ(engine::mixer_position(*y.t.sounds().place_now(1)).angle, 270);
     // Even out of earshot a loop keeps going, silent, to be heard again when it comes back.
-    y.source->game_object().transform.local_position = {0, 1.6f, 60};
+    y.source->game_object().transform.set_local_position({0, 1.6f, 60});
     y.t.step();
     EXPECT_EQ(engine::mixer_position(*y.t.sounds().place_now(1)).distance, 255);
     y.source->game_object().set_active(false);  // stops it

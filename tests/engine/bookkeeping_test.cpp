@@ -141,21 +141,21 @@ TEST_F(BookkeepingTest, WorldMatricesFollowFieldWritesUpTheChainAndNewParents) {
         other = &s.create("Other");
         hand->add<MeshRenderer>();
     });
-    arm->transform.local_position = {0, 1, 0};
-    hand->transform.local_position = {0, 0, -1};
+    arm->transform.set_local_position({0, 1, 0});
+    hand->transform.set_local_position({0, 0, -1});
     EXPECT_EQ(hand->transform.position(), glm::vec3(0, 1, -1));
 
-    base->transform.local_position = {10, 0, 0};  // two levels up
+    base->transform.set_local_position({10, 0, 0});  // two levels up
     EXPECT_EQ(hand->transform.position(), glm::vec3(10, 1, -1));
-    base->transform.local_rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
+    base->transform.set_local_rotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
     EXPECT_NEAR(hand->transform.forward().x, -1.0f, 1e-6f);
     EXPECT_NEAR(glm::distance(hand->transform.position(), glm::vec3(9, 1, 0)), 0.0f, 1e-5f);
 
     // Other sits where Arm sat, unrotated, its matrix built before the move; the hand's own
     // fields changed last. The same fields under a new parent are still a new place.
-    other->transform.local_position = {0, 1, 0};
+    other->transform.set_local_position({0, 1, 0});
     EXPECT_EQ(other->transform.position(), glm::vec3(0, 1, 0));
-    hand->transform.local_position = {0, 0, -2};
+    hand->transform.set_local_position({0, 0, -2});
     EXPECT_NEAR(glm::distance(hand->transform.position(), glm::vec3(8, 1, 0)), 0.0f, 1e-5f);
     t.step();  // the draw list has the hand under the base too
     EXPECT_NEAR(
@@ -168,7 +168,7 @@ TEST_F(BookkeepingTest, WorldMatricesFollowFieldWritesUpTheChainAndNewParents) {
     EXPECT_EQ(t.world.last_draw().meshes.at(0).model,
               glm::translate(glm::mat4(1.0f), glm::vec3(0, 1, -2)));
 
-    other->transform.local_scale = {2, 2, 2};
+    other->transform.set_local_scale({2, 2, 2});
     t.step();
     EXPECT_EQ(glm::vec3(t.world.last_draw().meshes.at(0).model[3]), glm::vec3(0, 1, -4));
 }
@@ -199,9 +199,9 @@ float awkward(std::mt19937& rng, bool odd) {
 
 // A transform's matrix as glm builds it from the fields.
 glm::mat4 local_of(const Transform& t) {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), t.local_position);
-    m *= glm::mat4_cast(t.local_rotation);
-    return glm::scale(m, t.local_scale);
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), t.local_position());
+    m *= glm::mat4_cast(t.local_rotation());
+    return glm::scale(m, t.local_scale());
 }
 
 // To the bit, but that a NaN's bits may follow the order a compiler put two operands in.
@@ -242,21 +242,20 @@ TEST_F(BookkeepingTest, PlacesAndDrawMatricesAgreeWithTheMatricesBitForBit) {
                 mine.insert(mine.end(), {c, c->transform.children().front()});
             for (GameObject* o : mine) {
                 Transform& tr = o->transform;
-                tr.local_position = {awkward(rng, odd), awkward(rng, odd), awkward(rng, odd)};
-                tr.local_scale = {awkward(rng, odd), awkward(rng, odd), awkward(rng, odd)};
-                tr.local_rotation =
-                    i % 3 == 0
-                        ? glm::quat(awkward(rng, odd), awkward(rng, odd), awkward(rng, odd),
-                                    awkward(rng, odd))
-                        : glm::angleAxis(awkward(rng, false),
-                                         glm::normalize(glm::vec3(1, awkward(rng, false), 0)));
+                tr.set_local_position({awkward(rng, odd), awkward(rng, odd), awkward(rng, odd)});
+                tr.set_local_scale({awkward(rng, odd), awkward(rng, odd), awkward(rng, odd)});
+                tr.set_local_rotation(i % 3 == 0 ? glm::quat(awkward(rng, odd), awkward(rng, odd),
+                                                             awkward(rng, odd), awkward(rng, odd))
+                                                 : glm::angleAxis(awkward(rng, false),
+                                                                  glm::normalize(glm::vec3(
+                                                                      1, awkward(rng, false), 0))));
             }
             const Transform& top = tops[std::size_t(i)]->transform;
             const glm::mat4 world = top.world_matrix();
             const glm::vec3 place = top.position(), from_matrix(world[3]);
             const glm::quat turn = top.rotation();
             ASSERT_TRUE(same_bits(&place, &from_matrix, sizeof place)) << i;
-            ASSERT_TRUE(same_bits(&turn, &top.local_rotation, sizeof turn)) << i;
+            ASSERT_TRUE(same_bits(&turn, &top.local_rotation(), sizeof turn)) << i;
             ASSERT_TRUE(same_matrix(world, local_of(top))) << i;
         }
         for (GameObject* part : placed) {
@@ -325,7 +324,7 @@ TEST_F(BookkeepingTest, KeptStaticPiecesFollowSwitchingRehangingAndDestroy) {
             *piece = &s.create(piece == &wall ? "Wall" : "Crate", level);
             (*piece)->add<MeshRenderer>().static_geometry = true;
         }
-        crate->transform.local_position = {3, 0, 0};
+        crate->transform.set_local_position({3, 0, 0});
         runner = &s.create("Runner");
         runner->add<MeshRenderer>();
     });
@@ -339,7 +338,7 @@ TEST_F(BookkeepingTest, KeptStaticPiecesFollowSwitchingRehangingAndDestroy) {
     };
     using Names = std::vector<std::string>;
     EXPECT_EQ(drawn(), (Names{"Wall", "Crate", "Runner"}));
-    runner->transform.local_position = {0, 0, 5};
+    runner->transform.set_local_position({0, 0, 5});
     EXPECT_EQ(drawn(), (Names{"Wall", "Crate", "Runner"}));
     EXPECT_EQ(glm::vec3(t.world.last_draw().meshes.at(2).model[3]), glm::vec3(0, 0, 5));
 

@@ -20,7 +20,7 @@ struct Fixture {
     explicit Fixture(ParticleSettings s = {}) {
         t.load("S", [&](Scene& scene) {
             o = &scene.create("Sparks");
-            o->transform.local_position = {1, 2, 3};
+            o->transform.set_local_position({1, 2, 3});
             e = &o->add<ParticleEmitter>();
             e->settings = s;
         });
@@ -87,7 +87,7 @@ TEST(ParticleEmitter, FliesAlongItsConeAndFalls) {
         s.gravity = c.gravity;
         s.lifetime = 10.0f;
         Fixture f(s);
-        f.o->transform.local_rotation = c.turn;
+        f.o->transform.set_local_rotation(c.turn);
         f.e->burst(20);
         f.t.step(20);
         const glm::vec3 axis = c.turn * glm::vec3(0, 1, 0);

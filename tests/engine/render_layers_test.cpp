@@ -124,7 +124,7 @@ TEST(RenderLayersTest, LookAtTurnsForwardToTheTargetAndAnIdIsFoundOnlyWhileItsOb
         a = &s.create("A");
         b = &s.create("B");
     });
-    a->transform.local_position = {1, 0, 1};
+    a->transform.set_local_position({1, 0, 1});
     for (glm::vec3 target : {glm::vec3(1, 0, -9), glm::vec3(4, 4, 1), glm::vec3(1, -5, 1)}) {
         a->transform.look_at(target);
         const glm::vec3 want = glm::normalize(target - glm::vec3(1, 0, 1));

@@ -34,15 +34,15 @@ struct Fixture {
     Fixture() {
         t.load("S", [this](Scene& s) {
             zone = &s.create("Zone");
-            zone->transform.local_position = {0, 1, 0};
+            zone->transform.set_local_position({0, 1, 0});
             volume = &zone->add<TriggerVolume>();
             volume->size = {2, 2, 2};
             log = &zone->add<Log>();
             crate = &s.create("Crate");
-            crate->transform.local_position = {10, 1, 0};
+            crate->transform.set_local_position({10, 1, 0});
             crate->add<TriggerBody>().size = {0.5f, 0.5f, 0.5f};
             walker = &s.create("Walker");
-            walker->transform.local_position = {-10, 0, 0};
+            walker->transform.set_local_position({-10, 0, 0});
             auto& capsule = walker->add<TriggerBody>();
             capsule.shape = TriggerBody::Shape::capsule;
             capsule.radius = 0.35f;
@@ -58,11 +58,11 @@ TEST(TriggerVolume, ReportsEachEntryOnceAndEachLeaving) {
     f.t.step();
     EXPECT_TRUE(f.log->seen.empty());
 
-    f.crate->transform.local_position = {0.5f, 1, 0};
+    f.crate->transform.set_local_position({0.5f, 1, 0});
     f.t.step(3);  // staying inside is no new entry
-    f.crate->transform.local_position = {10, 1, 0};
+    f.crate->transform.set_local_position({10, 1, 0});
     f.t.step();
-    f.crate->transform.local_position = {-0.5f, 1.5f, 0};
+    f.crate->transform.set_local_position({-0.5f, 1.5f, 0});
     f.t.step();
     EXPECT_EQ(f.log->seen, (std::vector<std::string>{"in Crate", "out Crate", "in Crate"}));
     EXPECT_EQ(callbacks, 2);
@@ -89,7 +89,7 @@ TEST(TriggerVolume, MeetsShapesAtTheirEdges) {
         SCOPED_TRACE(c.name);
         Fixture f;
         GameObject* o = c.capsule ? f.walker : f.crate;
-        o->transform.local_position = c.at;
+        o->transform.set_local_position(c.at);
         f.t.step();
         EXPECT_EQ(f.log->seen.size(), c.inside ? 1u : 0u);
     }
@@ -99,19 +99,19 @@ TEST(TriggerVolume, ATurnedVolumeIsNotItsBoundingBox) {
     Fixture f;
     // Turned 45 degrees about Y, the volume's corner reaches x = 1.41 on the axis, but a point
     // off the axis at (0.95, 0.95) lies in its bounding box and outside the volume.
-    f.zone->transform.local_rotation = glm::angleAxis(glm::radians(45.0f), glm::vec3(0, 1, 0));
+    f.zone->transform.set_local_rotation(glm::angleAxis(glm::radians(45.0f), glm::vec3(0, 1, 0)));
     f.crate->get<TriggerBody>()->size = {0.05f, 0.05f, 0.05f};
-    f.crate->transform.local_position = {0.95f, 1, 0.95f};
+    f.crate->transform.set_local_position({0.95f, 1, 0.95f});
     f.t.step();
     EXPECT_TRUE(f.log->seen.empty());
-    f.crate->transform.local_position = {1.35f, 1, 0};
+    f.crate->transform.set_local_position({1.35f, 1, 0});
     f.t.step();
     EXPECT_EQ(f.log->seen, (std::vector<std::string>{"in Crate"}));
 }
 
 TEST(TriggerVolume, SwitchedOnAroundABodyReportsItAnew) {
     Fixture f;
-    f.walker->transform.local_position = {0, 0, 0};
+    f.walker->transform.set_local_position({0, 0, 0});
     f.t.step();
     f.volume->set_enabled(false);
     f.t.step(2);
@@ -123,7 +123,7 @@ TEST(TriggerVolume, SwitchedOnAroundABodyReportsItAnew) {
     f.walker->set_active(false);
     f.t.step();
     EXPECT_TRUE(f.volume->inside().empty());
-    f.crate->transform.local_position = {0, 1, 0};
+    f.crate->transform.set_local_position({0, 1, 0});
     f.t.step();
     f.t.scene().destroy(*f.crate);
     f.t.step();

@@ -54,12 +54,12 @@ public:
             scene.create("Navigation").add<kit::NavMeshSurface>();
             player = &scene.create("FPS Player");
             player->tag = "Player";
-            player->transform.local_position = s.player;
+            player->transform.set_local_position(s.player);
             health = &player->add<kit::PlayerHealth>();
 
             route = &scene.create("Route");
             for (glm::vec3 p : {glm::vec3(0, 0, 0), glm::vec3(8, 0, 0)})
-                scene.create("Waypoint", route).transform.local_position = p;
+                scene.create("Waypoint", route).transform.set_local_position(p);
 
             kit::EnemyDescription d;
             d.accuracy = s.accuracy;
@@ -336,16 +336,16 @@ TEST(Animator, AHeldPoseIsPutBackAfterSomethingElseTurnedTheLimb) {
     anim->set_int("AnimState", kit::kAnimShoot);
     bool settled = false;
     for (int frame = 0; frame < 600 && !settled; ++frame) {  // ten seconds at most
-        const glm::quat before = arm->transform.local_rotation;
+        const glm::quat before = arm->transform.local_rotation();
         t.step();
-        settled = arm->transform.local_rotation == before;
+        settled = arm->transform.local_rotation() == before;
     }
     ASSERT_TRUE(settled);
-    const glm::quat held = arm->transform.local_rotation;
+    const glm::quat held = arm->transform.local_rotation();
     EXPECT_GT(glm::degrees(glm::angle(held)), 79.0f);
-    arm->transform.local_rotation = glm::quat(1, 0, 0, 0);
+    arm->transform.set_local_rotation(glm::quat(1, 0, 0, 0));
     t.step();
-    EXPECT_EQ(arm->transform.local_rotation, held);
+    EXPECT_EQ(arm->transform.local_rotation(), held);
 }
 
 // The limbs follow whichever parameter drives them, set by name or by its number, also after
@@ -357,7 +357,7 @@ TEST(Animator, LimbsFollowTheDrivingParameterByNameOrNumber) {
     kit::Animator* anim = o.anim;
     auto arm_degrees_after_a_second = [&] {
         t.step(60);
-        return glm::degrees(glm::angle(arm->transform.local_rotation));
+        return glm::degrees(glm::angle(arm->transform.local_rotation()));
     };
     const int state = anim->id("AnimState");
     EXPECT_EQ(anim->id("AnimState"), state);
@@ -383,10 +383,10 @@ TEST(Animator, ALimbEasedToRestStopsTurning) {
     kit::Animator* anim = o.anim;
     anim->set_int("AnimState", kit::kAnimWalk);
     t.step(90);
-    EXPECT_GT(glm::degrees(glm::angle(arm->transform.local_rotation)), 1.0f);
+    EXPECT_GT(glm::degrees(glm::angle(arm->transform.local_rotation())), 1.0f);
     anim->set_int("AnimState", kit::kAnimStand);
     t.step(60);
-    EXPECT_EQ(arm->transform.local_rotation, glm::angleAxis(0.0f, glm::vec3(1, 0, 0)));
+    EXPECT_EQ(arm->transform.local_rotation(), glm::angleAxis(0.0f, glm::vec3(1, 0, 0)));
 }
 
 TEST(CoverPoints, SitBesideTallAndLowBoxesOnTheMesh) {

@@ -301,7 +301,7 @@ TEST(NavAgent, WalksAroundTheWallToItsDestination) {
             level.world.add_box(b);
         s.create("Navigation").add<kit::NavMeshSurface>();
         engine::GameObject& walker = s.create("Walker");
-        walker.transform.local_position = {0, 0, -6};
+        walker.transform.set_local_position({0, 0, -6});
         agent = &walker.add<kit::NavAgent>();
         agent->speed = 5.0f;
     });

@@ -133,7 +133,7 @@ TEST_F(HudTest, APickupInReachIsPromptedAndTakingItSaysWhatItGave) {
     kit::Pickup* ammo = nullptr;
     q.load([&](engine::Scene& s, engine::GameObject&) {
         engine::GameObject& o = s.create("Ammo");
-        o.transform.local_position = {0, 1.0f, -2.0f};  // in front of the eye, within reach
+        o.transform.set_local_position({0, 1.0f, -2.0f});  // in front of the eye, within reach
         ammo = &o.add<kit::Pickup>();
         ammo->amount = 60;
     });

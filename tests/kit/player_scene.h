@@ -78,7 +78,7 @@ struct PlayerScene {
     // A target standing at `feet` with a body box and a head box above it.
     FakeTarget& add_target(engine::Scene& s, glm::vec3 feet, const char* name = "Target") {
         engine::GameObject& o = s.create(name);
-        o.transform.local_position = feet;
+        o.transform.set_local_position(feet);
         auto& target = o.add<FakeTarget>();
         auto& world = kit::LevelCollision::ensure(s).world;
         world.add_box(make_box(feet + glm::vec3(-0.4f, 0, -0.4f),

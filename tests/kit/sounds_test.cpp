@@ -210,13 +210,13 @@ struct Squad {
             d.accuracy = 1.0f;
             d.slow_motion_chance = 0;
             enemy = &s.instantiate(kit::enemy_prefab(d), enemy_at);
-            enemy->transform.local_rotation =
-                glm::angleAxis(glm::radians(enemy_yaw_degrees), glm::vec3(0, 1, 0));
+            enemy->transform.set_local_rotation(
+                glm::angleAxis(glm::radians(enemy_yaw_degrees), glm::vec3(0, 1, 0)));
             ai = enemy->get<kit::EnemyAI>();
             if (route) {
                 auto& r = s.create("Route");
                 for (glm::vec3 p : {enemy_at, enemy_at + glm::vec3(8, 0, 0)})
-                    s.create("Waypoint", &r).transform.local_position = p;
+                    s.create("Waypoint", &r).transform.set_local_position(p);
                 ai->set_patrol_route(&r);
                 ai->patrol_pause = 0.5f;
             }
@@ -255,7 +255,8 @@ TEST(EnemySounds, ALostAndFoundPlayerIsCalledOutAgainOnlyAfterAWhile) {
     sq.ai->bark_interval = 3.0f;
     sq.t.step_seconds(1.0);
     EXPECT_EQ(sq.t.sounds().count("bark"), 0);
-    sq.enemy->transform.local_rotation = glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0));
+    sq.enemy->transform.set_local_rotation(
+        glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0)));
     sq.t.step_seconds(1.0);
     EXPECT_EQ(sq.t.sounds().count("bark"), 1);
     for (int round = 0; round < 2; ++round) {

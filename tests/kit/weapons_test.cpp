@@ -275,7 +275,7 @@ TEST(BlastTest, HurtsWhatIsInItsRadiusAndInTheOpenOnceEach) {
         world = &kit::LevelCollision::ensure(s).world;
         auto target = [&](const char* name, glm::vec3 at) {
             engine::GameObject& o = s.create(name);
-            o.transform.local_position = at;
+            o.transform.set_local_position(at);
             // Two boxes: a blast still hurts it once.
             world->add_box(make_box(at - glm::vec3(0.3f, 0, 0.3f), at + glm::vec3(0.3f, 1.4f, 0.3f),
                                     kit::kCharacterLayer, &o));
@@ -340,7 +340,7 @@ TEST_F(WeaponsTest, PickupsAreTakenByWalkingOverOrPickingInReach) {
     load([&](engine::Scene& s, engine::GameObject&) {
         auto pickup = [&](const char* name, glm::vec3 at, kit::Pickup::Kind kind, int amount) {
             engine::GameObject& o = s.create(name);
-            o.transform.local_position = at;
+            o.transform.set_local_position(at);
             auto& pk = o.add<kit::Pickup>();
             pk.kind = kind;
             pk.amount = amount;
@@ -372,7 +372,7 @@ TEST_F(WeaponsTest, PickupsAreTakenByWalkingOverOrPickingInReach) {
 TEST_F(WeaponsTest, GunfireAndPickupsBelongToTheSceneThatHoldsThem) {
     auto lay = [](engine::Scene& s) {
         engine::GameObject& o = s.create("Ammo");
-        o.transform.local_position = {3, 0.2f, -5};  // off the player's way
+        o.transform.set_local_position({3, 0.2f, -5});  // off the player's way
         return &o.add<kit::Pickup>();
     };
     kit::Pickup *mine = nullptr, *theirs = nullptr;

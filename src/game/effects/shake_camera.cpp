@@ -13,13 +13,13 @@ void ShakeCamera::awake() {
 }
 
 void ShakeCamera::on_enable() {
-    originalPos = camTransform->transform.local_position;
+    originalPos = camTransform->transform.local_position();
 }
 
 void ShakeCamera::on_disable() {
     // Switched off mid-shake (a boss's arrival takes the camera over): back to rest, or the
     // next switch-on would take the jittered place for its rest for good.
-    if (shakeDuration > 0.0f) camTransform->transform.local_position = originalPos;
+    if (shakeDuration > 0.0f) camTransform->transform.set_local_position(originalPos);
     if (borrowed_) {
         borrowed_ = false;
         shakeDuration = kept_duration_;
@@ -40,11 +40,11 @@ void ShakeCamera::Shake(float seconds) {
 void ShakeCamera::update() {
     engine::Transform& t = camTransform->transform;
     if (shakeDuration > 0.0f) {
-        t.local_position = originalPos + random_.inside_unit_sphere() * shakeAmount;
+        t.set_local_position(originalPos + random_.inside_unit_sphere() * shakeAmount);
         shakeDuration -= world().time().delta_time() * decreaseFactor;
     } else {
         shakeDuration = 0.0f;
-        t.local_position = originalPos;
+        t.set_local_position(originalPos);
         if (borrowed_) set_enabled(false);
     }
 }

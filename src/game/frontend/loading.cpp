@@ -23,12 +23,12 @@ void Loading::on_disable() {
 
 void Loading::update() {
     // One degree a frame about its own z axis, negative sense: the speed follows the frame rate.
-    transform().local_rotation =
-        transform().local_rotation * glm::angleAxis(glm::radians(-1.0f), glm::vec3(0, 0, 1));
+    transform().set_local_rotation(transform().local_rotation() *
+                                   glm::angleAxis(glm::radians(-1.0f), glm::vec3(0, 0, 1)));
 }
 
 float Loading::angle_degrees() const {
-    float a = -glm::degrees(glm::roll(transform().local_rotation));
+    float a = -glm::degrees(glm::roll(transform().local_rotation()));
     return a < 0 ? a + 360.0f : a;
 }
 

@@ -12,7 +12,7 @@
 namespace game {
 
 void RangeTarget::start() {
-    upright_ = transform().local_rotation;
+    upright_ = transform().local_rotation();
     collision_ = kit::LevelCollision::find(scene());
     if (!collision_ || !board) return;
     kit::Box b;
@@ -43,8 +43,8 @@ void RangeTarget::update() {
     const float step = tip_seconds > 0.0f ? world().time().delta_time() / tip_seconds : 1.0f;
     tilt_ = standing_ ? std::max(goal, tilt_ - step) : std::min(goal, tilt_ + step);
     // Tips back, away from the shooter, about the foot of the post.
-    transform().local_rotation =
-        upright_ * glm::angleAxis(glm::radians(-85.0f * tilt_), glm::vec3(1, 0, 0));
+    transform().set_local_rotation(
+        upright_ * glm::angleAxis(glm::radians(-85.0f * tilt_), glm::vec3(1, 0, 0)));
     if (tilt_ == 0.0f) place_box();  // up again: shots hit it where it stands
 }
 

@@ -22,6 +22,13 @@ namespace kit {
 
 namespace {
 
+// Crouching and standing scale the body's height alone.
+void set_height_scale(engine::Transform& t, float y) {
+    glm::vec3 scale = t.local_scale();
+    scale.y = y;
+    t.set_local_scale(scale);
+}
+
 float flat_distance(glm::vec3 a, glm::vec3 b) {
     return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
 }
@@ -62,7 +69,7 @@ void EnemyAI::start() {
     fire_cooldown_ = reaction_seconds;
     last_feet_ = transform().position();
     sounds::warm();
-    base_scale_y_ = transform().local_scale.y;
+    base_scale_y_ = transform().local_scale().y;
     max_hp_ = last_hp_ = damage_ ? damage_->hit_points : 0.0f;
     set_anim(kAnimStand, false);
 }
@@ -75,7 +82,7 @@ float EnemyAI::hit_chance(float distance) const {
 }
 
 glm::vec3 EnemyAI::eye() const {
-    return transform().position() + glm::vec3(0.0f, eye_height * transform().local_scale.y, 0.0f);
+    return transform().position() + glm::vec3(0.0f, eye_height * transform().local_scale().y, 0.0f);
 }
 
 glm::vec3 EnemyAI::target_point() const {
@@ -115,7 +122,7 @@ void EnemyAI::alert(glm::vec3 where) {
 
 void EnemyAI::die() {
     leave_cover();
-    transform().local_scale.y = base_scale_y_;
+    set_height_scale(transform(), base_scale_y_);
     transform().set_rotation(upright(transform()));
     flinch_ = 0.0f;
     state_ = AIState::dead;
@@ -158,7 +165,7 @@ void EnemyAI::stand() {
 
 void EnemyAI::late_update() {
     if (state_ == AIState::dead) return;
-    transform().local_scale.y = base_scale_y_ * (crouched_ ? kCrouch : 1.0f);
+    set_height_scale(transform(), base_scale_y_ * (crouched_ ? kCrouch : 1.0f));
     if (flinch_ > 0.0f) {  // rocks back from the hit, upright again by the next update
         const float k = flinch_ / std::max(flinch_seconds, 1e-3f);
         transform().set_rotation(

@@ -26,8 +26,8 @@ namespace {
 GameObject& part(engine::Scene& s, GameObject& parent, const char* name, MeshKind mesh,
                  glm::vec3 pos, glm::vec3 size, Colour colour) {
     GameObject& o = s.create(name, &parent);
-    o.transform.local_position = pos;
-    o.transform.local_scale = size;
+    o.transform.set_local_position(pos);
+    o.transform.set_local_scale(size);
     auto& r = o.add<MeshRenderer>();
     r.mesh = mesh;
     r.colour = colour;
@@ -36,7 +36,7 @@ GameObject& part(engine::Scene& s, GameObject& parent, const char* name, MeshKin
 
 GameObject& pivot(engine::Scene& s, GameObject& parent, const char* name, glm::vec3 pos) {
     GameObject& o = s.create(name, &parent);
-    o.transform.local_position = pos;
+    o.transform.set_local_position(pos);
     return o;
 }
 
@@ -45,7 +45,7 @@ GameObject& pivot(engine::Scene& s, GameObject& parent, const char* name, glm::v
 GameObject& build_enemy(engine::Scene& s, const EnemyDescription& d) {
     GameObject& root = s.create(d.name);
     root.tag = d.tag;
-    root.transform.local_scale = glm::vec3(std::max(d.scale, 0.1f));
+    root.transform.set_local_scale(glm::vec3(std::max(d.scale, 0.1f)));
 
     // Torso: the capsule is 1 wide and 2 tall about its centre.
     GameObject& body =

@@ -11,7 +11,7 @@ namespace kit {
 
 // The object's forward (-Z) in the world: the same bits as Transform::forward().
 inline glm::vec3 facing(const engine::Transform& t) {
-    return t.parent() ? t.forward() : t.local_rotation * glm::vec3(0.0f, 0.0f, -1.0f);
+    return t.parent() ? t.forward() : t.local_rotation() * glm::vec3(0.0f, 0.0f, -1.0f);
 }
 
 }  // namespace kit

@@ -59,7 +59,7 @@ TEST(ShakeCamera, ShakesForItsDurationThenRestsExactly) {
         ShakeCamera* shake = nullptr;
         t.load("S", [&](Scene& s) {
             rig = &s.create("Rig");
-            rig->transform.local_position = {0, 1.5f, 0};
+            rig->transform.set_local_position({0, 1.5f, 0});
             GameObject& cam = s.create("Cam", rig);
             shake = &cam.add<ShakeCamera>();
             shake->camTransform = rig;
@@ -69,13 +69,13 @@ TEST(ShakeCamera, ShakesForItsDurationThenRestsExactly) {
         int moved = 0;
         for (int i = 0; i < c.frames + 10; ++i) {
             t.step();
-            const float off = glm::length(rig->transform.local_position - glm::vec3(0, 1.5f, 0));
+            const float off = glm::length(rig->transform.local_position() - glm::vec3(0, 1.5f, 0));
             EXPECT_LE(off, shake->shakeAmount + 1e-5f);
             moved += off > 0.0f;
         }
         // Within one frame of the count: the duration runs down in single-precision steps.
         EXPECT_NEAR(moved, c.frames, 1);
-        EXPECT_EQ(rig->transform.local_position, glm::vec3(0, 1.5f, 0));
+        EXPECT_EQ(rig->transform.local_position(), glm::vec3(0, 1.5f, 0));
         EXPECT_EQ(shake->shakeDuration, 0.0f);
     }
 }
@@ -100,20 +100,20 @@ TEST(ShakeCamera, TakesItsRestWhenSwitchedOnAndPutsItBackWhenSwitchedOffMidShake
     TestWorld& t = f.t;
     GameObject* cam = f.cam;
     ShakeCamera* shake = f.shake;
-    cam->transform.local_position = {2, 0, 0};
+    cam->transform.set_local_position({2, 0, 0});
     shake->set_enabled(true);
     EXPECT_EQ(shake->originalPos, glm::vec3(2, 0, 0));
     t.step(3);
-    EXPECT_NE(cam->transform.local_position, glm::vec3(2, 0, 0));
+    EXPECT_NE(cam->transform.local_position(), glm::vec3(2, 0, 0));
     shake->set_enabled(false);
-    EXPECT_EQ(cam->transform.local_position, glm::vec3(2, 0, 0));
+    EXPECT_EQ(cam->transform.local_position(), glm::vec3(2, 0, 0));
 
     // Moved while off, it rests at the new place once on again.
-    cam->transform.local_position = {5, 0, 0};
+    cam->transform.set_local_position({5, 0, 0});
     shake->set_enabled(true);
     EXPECT_EQ(shake->originalPos, glm::vec3(5, 0, 0));
     ASSERT_TRUE(t.step_until([&] { return shake->shakeDuration == 0.0f; }, 1.0));
-    EXPECT_EQ(cam->transform.local_position, glm::vec3(5, 0, 0));
+    EXPECT_EQ(cam->transform.local_position(), glm::vec3(5, 0, 0));
 }
 
 TEST(ShakeCamera, AShakeWhileOffKeepsTheConfiguredOneForTheNextSwitchOn) {
@@ -125,14 +125,14 @@ TEST(ShakeCamera, AShakeWhileOffKeepsTheConfiguredOneForTheNextSwitchOn) {
     shake->Shake(0.1f);
     EXPECT_TRUE(shake->enabled());
     ASSERT_TRUE(t.step_until([&] { return !shake->enabled(); }, 0.5));
-    EXPECT_EQ(cam->transform.local_position, glm::vec3(0.0f));
+    EXPECT_EQ(cam->transform.local_position(), glm::vec3(0.0f));
     EXPECT_EQ(shake->shakeDuration, 0.6f);
     // Switched off mid-blast by the boss's arrival: the same.
     shake->Shake(0.3f);
     t.step(2);
     shake->set_enabled(false);
     EXPECT_EQ(shake->shakeDuration, 0.6f);
-    EXPECT_EQ(cam->transform.local_position, glm::vec3(0.0f));
+    EXPECT_EQ(cam->transform.local_position(), glm::vec3(0.0f));
     // Switched on: the configured shake; a blast meanwhile goes on for the longer of the two.
     shake->set_enabled(true);
     t.step();
@@ -140,7 +140,7 @@ TEST(ShakeCamera, AShakeWhileOffKeepsTheConfiguredOneForTheNextSwitchOn) {
     EXPECT_NEAR(shake->shakeDuration, 0.6f - 1.0f / 60.0f, 1e-5f);
     ASSERT_TRUE(t.step_until([&] { return shake->shakeDuration == 0.0f; }, 1.0));
     EXPECT_TRUE(shake->enabled());  // stays on, holding the camera at rest
-    EXPECT_EQ(cam->transform.local_position, glm::vec3(0.0f));
+    EXPECT_EQ(cam->transform.local_position(), glm::vec3(0.0f));
 }
 
 TEST(CameraShakeScript, SixteenFramesOfRotationsAtAnyRate) {
@@ -151,9 +151,9 @@ TEST(CameraShakeScript, SixteenFramesOfRotationsAtAnyRate) {
         GameObject* cam = nullptr;
         t.load("S", [&](Scene& s) {
             cam = &s.create("Cam");
-            cam->transform.local_position = {1, 2, 3};
-            cam->transform.local_rotation =
-                glm::angleAxis(glm::radians(30.0f), glm::normalize(glm::vec3(1, 1, 0)));
+            cam->transform.set_local_position({1, 2, 3});
+            cam->transform.set_local_rotation(
+                glm::angleAxis(glm::radians(30.0f), glm::normalize(glm::vec3(1, 1, 0))));
             shake = &cam->add<game::CameraShakeScript>();
         });
         t.step();
@@ -166,14 +166,14 @@ TEST(CameraShakeScript, SixteenFramesOfRotationsAtAnyRate) {
             t.step();
             ++frames;
             // A rotation stays a rotation: unit length, and the view is not stretched.
-            EXPECT_NEAR(glm::length(cam->transform.local_rotation), 1.0f, 1e-5f);
-            EXPECT_LE(glm::distance(cam->transform.local_position, glm::vec3(1, 2, 3)),
+            EXPECT_NEAR(glm::length(cam->transform.local_rotation()), 1.0f, 1e-5f);
+            EXPECT_LE(glm::distance(cam->transform.local_position(), glm::vec3(1, 2, 3)),
                       0.3f + 1e-5f);
         }
         EXPECT_EQ(frames, 16);
         // The last frame's jitter is about 3e-8: the pose is back, to float precision.
-        EXPECT_LT(glm::distance(cam->transform.local_position, glm::vec3(1, 2, 3)), 1e-6f);
-        EXPECT_GT(std::abs(glm::dot(cam->transform.local_rotation, rest)), 1.0f - 1e-6f);
+        EXPECT_LT(glm::distance(cam->transform.local_position(), glm::vec3(1, 2, 3)), 1e-6f);
+        EXPECT_GT(std::abs(glm::dot(cam->transform.local_rotation(), rest)), 1.0f - 1e-6f);
     }
 }
 
@@ -258,7 +258,7 @@ TEST(AnimationDelay, HopsSoundsBurstsAndShakesOnTime) {
             burst_alive = burst->get<ParticleEmitter>()->alive();
         }
         if (shake->enabled() && shake_at < 0) shake_at = now;
-        highest = std::max(highest, boss->transform.local_position.y);
+        highest = std::max(highest, boss->transform.local_position().y);
     }
     const double frame = 1.0 / 60.0 + 1e-9;
     EXPECT_NEAR(jump_on, 2.0, frame);
@@ -269,7 +269,7 @@ TEST(AnimationDelay, HopsSoundsBurstsAndShakesOnTime) {
     EXPECT_EQ(t.sounds().count("boss_appear"), 1);
     // The hop is real: the boss rose and came down where it stood.
     EXPECT_GT(highest, 0.6f);
-    EXPECT_EQ(boss->transform.local_position.y, 0.0f);
+    EXPECT_EQ(boss->transform.local_position().y, 0.0f);
     EXPECT_EQ(burst_alive, 30);
     EXPECT_EQ(shake->shakeDuration, 0.0f);  // the shake ran its 0.5 s
 }
@@ -318,19 +318,19 @@ TEST(EdgeClimbTriggerActivate, AnEntrySwitchesTheClimbTriggerOnForGood) {
         climb = &c.add<TriggerVolume>();
         climb->set_enabled(false);
         GameObject& approach = s.create("Approach");
-        approach.transform.local_position = {0, 0, 5};
+        approach.transform.set_local_position({0, 0, 5});
         approach.add<TriggerVolume>().size = {2, 2, 2};
         approach.add<game::EdgeClimbTriggerActivate>().triggerToActivate = climb;
         walker = &s.create("Walker");
-        walker->transform.local_position = {0, 0, 20};
+        walker->transform.set_local_position({0, 0, 20});
         walker->add<TriggerBody>();
     });
     t.step();
     EXPECT_FALSE(climb->enabled());
-    walker->transform.local_position = {0, 0, 5};
+    walker->transform.set_local_position({0, 0, 5});
     t.step();
     EXPECT_TRUE(climb->enabled());
-    walker->transform.local_position = {0, 0, 20};
+    walker->transform.set_local_position({0, 0, 20});
     t.step();
     EXPECT_TRUE(climb->enabled());
 }

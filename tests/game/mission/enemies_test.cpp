@@ -83,7 +83,7 @@ public:
         t.load("Spawn", [this, s](engine::Scene& scene) {
             player = &scene.create("FPS Player");
             player->tag = "Player";
-            player->transform.local_position = kSceneStart;
+            player->transform.set_local_position(kSceneStart);
             player->add<kit::PlayerHealth>();
             if (s.controller) gc = &scene.create("GameController").add<Game_Controller>();
 
@@ -112,18 +112,18 @@ public:
             for (int set = 0; set < 4; ++set) {
                 for (int r = 0; r < s.routes; ++r) {
                     GameObject& route = scene.create("Route");
-                    route.transform.local_position = route_pos(set, r);
+                    route.transform.set_local_position(route_pos(set, r));
                     scene.create("Waypoint", &route);
-                    scene.create("Waypoint", &route).transform.local_position = {0, 0, 3};
+                    scene.create("Waypoint", &route).transform.set_local_position({0, 0, 3});
                     routes[set]->push_back(&route);
                 }
                 for (int b = 0; b < 3; ++b) {
                     GameObject& p = scene.create("BossPoint");
-                    p.transform.local_position = boss_pos(set, b);
+                    p.transform.set_local_position(boss_pos(set, b));
                     bosses[set]->push_back(&p);
                 }
                 GameObject& start = scene.create("PlayerStart");
-                start.transform.local_position = start_pos(set);
+                start.transform.set_local_position(start_pos(set));
                 start.transform.set_local_euler(
                     {0, 90.0f * float(set), 0});  // each set faces its own way
                 sp->playerPosition.push_back(&start);
@@ -453,7 +453,7 @@ TEST(EnemyBehaviourTest, BindsOnEnableResetsSittingAndRunsForTheShootingPointOnG
     game::EnemyBehaviour::isSitting = true;
     t.load("Behaviour", [&](engine::Scene& s) {
         point = &s.create("FPS Player");  // the default run-to point
-        point->transform.local_position = {0, 0, 30};
+        point->transform.set_local_position({0, 0, 30});
         enemy = &s.instantiate(game::make_enemy_prefab(soldier({})), {0, 0, 0});
     });
     auto* b = enemy->get<game::EnemyBehaviour>();

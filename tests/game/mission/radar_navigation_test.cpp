@@ -32,11 +32,11 @@ struct RadarScene {
             for (glm::vec3 p : at) {
                 GameObject& e = s.create("Enemy");
                 e.tag = "Enemy";
-                e.transform.local_position = p;
+                e.transform.set_local_position(p);
                 enemies.push_back(&e);
             }
             GameObject& o = s.create("Radar");
-            o.transform.local_position = radar_at;
+            o.transform.set_local_position(radar_at);
             radar = &o.add<Radar>();
             radar->marker = marker();
             radar->switchDistance = 30.0f;
@@ -105,7 +105,7 @@ TEST(RadarTest, NearFarAndDeadEnemiesPutTheirMarkersOnTheirLayers) {
     }
 
     // An enemy walking out of range swaps its markers in the next frame.
-    r.enemies[0]->transform.local_position = {5, 0, 40};
+    r.enemies[0]->transform.set_local_position({5, 0, 40});
     r.t.step();
     EXPECT_EQ(r.near(0)->layer, r.layer("Invisible"));
     EXPECT_EQ(r.rim(0)->layer, r.layer("Radar"));
@@ -130,7 +130,7 @@ TEST(RadarTest, ARebuildMarksOnlyTodaysEnemiesAndTakesEarlierMarkersOffTheRadar)
     EXPECT_EQ(r.enemies[0]->transform.children().size(), 4u);
     for (const auto& old : {first_near[0], first_rim[0]})
         EXPECT_EQ(r.t.scene().find_id(old)->layer, r.layer("Invisible"));
-    r.enemies[0]->transform.local_position = {60, 0, 5};  // would have frozen the old rim marker
+    r.enemies[0]->transform.set_local_position({60, 0, 5});  // would have frozen the old rim marker
     r.t.step();
     for (const auto& old : {first_near[0], first_rim[0]})
         EXPECT_EQ(r.t.scene().find_id(old)->layer, r.layer("Invisible"));
@@ -142,8 +142,8 @@ TEST(RadarTest, ARebuildMarksOnlyTodaysEnemiesAndTakesEarlierMarkersOffTheRadar)
 TEST(RadarTest, FarMarkersFollowTheirEnemiesFrameByFrameAndAGoneEnemyIsSkipped) {
     // Two far enemies, one turned and one scaled: the rim marker sits in its enemy's space.
     RadarScene r({{60, 0, 5}, {5, 0, 70}, {5, 0, 90}});
-    r.enemies[0]->transform.local_rotation = glm::angleAxis(1.0f, glm::vec3(0, 1, 0));
-    r.enemies[1]->transform.local_scale = glm::vec3(2.0f);
+    r.enemies[0]->transform.set_local_rotation(glm::angleAxis(1.0f, glm::vec3(0, 1, 0)));
+    r.enemies[1]->transform.set_local_scale(glm::vec3(2.0f));
     r.t.step();
     const glm::vec3 centre(5, 0, 5);
     auto on_rim_toward = [&](std::size_t i, glm::vec3 enemy_at) {
@@ -160,7 +160,7 @@ TEST(RadarTest, FarMarkersFollowTheirEnemiesFrameByFrameAndAGoneEnemyIsSkipped) 
     for (std::size_t step = 0; step < std::size(walks); ++step) {
         SCOPED_TRACE(step);
         for (std::size_t i = 0; i < 2; ++i)
-            r.enemies[i]->transform.local_position = walks[step][i];
+            r.enemies[i]->transform.set_local_position(walks[step][i]);
         if (step == 1) r.t.scene().destroy(*r.enemies[2]);
         r.t.step();
         for (std::size_t i = 0; i < 2; ++i) {
@@ -190,7 +190,7 @@ struct NavScene {
             bg = plain("bg", 4, 4);
             compass = plain("compass", 33, 21);
             player = &s.create("Player");
-            player->transform.local_position = {10, 0, 10};
+            player->transform.set_local_position({10, 0, 10});
             nav = &player->add<game::Navigation>();
             nav->EnemyTag = {"Flesh", "Dead"};
             nav->Navtexture = {live, dead};
@@ -202,7 +202,7 @@ struct NavScene {
     GameObject& enemy(glm::vec3 at, const char* tag = "Flesh") {
         GameObject& e = t.scene().create("E");
         e.tag = tag;
-        e.transform.local_position = at;
+        e.transform.set_local_position(at);
         return e;
     }
     // The draws of the last frame with `texture`.
@@ -302,7 +302,8 @@ TEST(NavigationTest, IconsInRangeInsideTheCircleOnItsRimOrNotAtAll) {
 
 TEST(NavigationTest, MapRotationTurnsIconsAndBackgroundOrElseTheCompassAlone) {
     NavScene n;
-    n.player->transform.local_rotation = glm::angleAxis(glm::radians(-30.0f), glm::vec3(0, 1, 0));
+    n.player->transform.set_local_rotation(
+        glm::angleAxis(glm::radians(-30.0f), glm::vec3(0, 1, 0)));
     n.enemy({10, 0, 0});
     const struct {
         bool rotation;

@@ -70,7 +70,7 @@ void Radar::createRadarObjects() {
             engine::GameObject& m = scene().instantiate(marker, at);
             // Right where its enemy stands, unturned, now carried along by it.
             m.set_parent(tracked);
-            m.transform.local_position = glm::vec3(0.0f);
+            m.transform.set_local_position(glm::vec3(0.0f));
             m.transform.set_rotation(glm::quat(1, 0, 0, 0));
             list->push_back(m.id());
         }
@@ -100,7 +100,7 @@ void Radar::refresh_pairs() {
 glm::vec3 Radar::local_of(Placing& placing, const engine::GameObject& enemy, glm::vec3 at) const {
     if (!enemy.transform.parent()) {  // placed, turned and scaled by its own fields alone
         const engine::Transform& t = enemy.transform;
-        return (glm::inverse(t.local_rotation) * (at - t.local_position)) / t.local_scale;
+        return (glm::inverse(t.local_rotation()) * (at - t.local_position())) / t.local_scale();
     }
     const glm::mat4 world = enemy.transform.world_matrix();
     // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bits on purpose, a float matrix
@@ -116,7 +116,7 @@ namespace {
 // without composing the marker's own matrix.
 glm::vec3 marker_place(const engine::GameObject& marker) {
     const engine::GameObject* on = marker.transform.parent();
-    const glm::vec3 offset = marker.transform.local_position;
+    const glm::vec3 offset = marker.transform.local_position();
     if (on && offset.x == 0.0f && offset.y == 0.0f && offset.z == 0.0f)
         return on->transform.position();
     return marker.transform.position();
@@ -142,7 +142,7 @@ void Radar::late_update() {
         if (aim_turned)
             if (const auto turn = engine::look_rotation(aim_from, aim_target))
                 return aim_parent ? aim_parent_inverse * *turn : *turn;
-        return aim->local_rotation;
+        return aim->local_rotation();
     };
     for (std::size_t i = 0; i < pairs_.size(); ++i) {
         engine::GameObject* near_marker = pairs_[i].near_marker;
@@ -162,13 +162,13 @@ void Radar::late_update() {
                 } else {  // on the aim itself: the aim keeps the way it faces
                     glm::quat q = aim_turn();
                     for (const engine::GameObject* p = aim_parent; p; p = p->transform.parent())
-                        q = p->transform.local_rotation * q;
+                        q = p->transform.local_rotation() * q;
                     forward = q * glm::vec3(0, 0, -1);
                 }
             }
             const glm::vec3 rim_at = r + switchDistance * forward;
-            rim_marker->transform.local_position =
-                parent ? local_of(placings_[i], *parent, rim_at) : rim_at;
+            rim_marker->transform.set_local_position(
+                parent ? local_of(placings_[i], *parent, rim_at) : rim_at);
             rim_marker->layer = radar_;
             near_marker->layer = invisible_;
         } else if (parent && parent->tag == "Dead") {
@@ -179,7 +179,7 @@ void Radar::late_update() {
             near_marker->layer = radar_;
         }
     }
-    if (aim_turned) aim->local_rotation = aim_turn();
+    if (aim_turned) aim->set_local_rotation(aim_turn());
 }
 
 }  // namespace game
