@@ -85,23 +85,24 @@ private:
         return std::memcmp(&a, &b, sizeof(T)) == 0;
     }
 
+    // In the order a draw pass reads them, the object starting on a cache line: the first line
+    // (with the object's id, flags and layer) holds the parent, the change mark and the versions
+    // (one counter shared by all transforms, renewed whenever fields change; the draw, world and
+    // rotation matrices remember the newest along their parent chain), the second the draw
+    // matrix, the third the local matrix. An unchanged part's visit reads two lines.
     GameObject* parent_ = nullptr;
-    glm::vec3 local_position_{0.0f};
-    glm::quat local_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 local_scale_{1.0f};
-    // What a draw pass reads of an unchanged transform sits together, next to the fields: the
-    // change mark and a version from one counter shared by all transforms, renewed whenever the
-    // fields change; the world matrix and rotation remember the newest version along their
-    // parent chain.
     mutable bool changed_ = true;  // the local matrix is not built from the fields as they are
     mutable std::uint64_t version_ = 0;
     mutable std::uint64_t draw_version_ = 0;
     mutable std::uint64_t draw_pass_ = 0;
+    mutable std::uint64_t world_version_ = 0;
     mutable glm::mat4 draw_{1.0f};
     mutable glm::mat4 local_{1.0f};
+    glm::vec3 local_position_{0.0f};
+    glm::quat local_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 local_scale_{1.0f};
     mutable glm::mat4 world_{1.0f};
     mutable glm::quat world_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
-    mutable std::uint64_t world_version_ = 0;
     mutable std::uint64_t rotation_version_ = 0;
     mutable glm::vec3 position_{0.0f};  // a child's place worked out without its world matrix
     mutable std::uint64_t position_version_ = 0;
@@ -133,8 +134,8 @@ private:
     std::string value_{kDefault};
 };
 
-// Aligned to a cache line: what a frame's draw and update visits read of an object (its id, flags
-// and layer, then its transform's fields and kept versions) fills its first two lines.
+// Aligned to a cache line: what a frame's draw visit reads of an object (its id, flags and layer,
+// then its transform's versions and draw matrix) fills its first two lines.
 class alignas(64) GameObject {
 public:
     GameObject(const GameObject&) = delete;

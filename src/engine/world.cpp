@@ -204,6 +204,26 @@ namespace {
 bool drawn(const Component& c) {
     return c.enabled() && c.game_object().active_in_hierarchy();
 }
+
+// A fight's figures are hundreds of parts, each a renderer, an object and its parent far apart
+// in memory: waiting on each in turn is most of the pass. Ask for them a few parts ahead, the
+// renderer first, then its object and parent once the renderer has come in.
+template <typename Renderers, typename Append>
+void for_each_drawn(const Renderers& renderers, Append&& append) {
+    constexpr std::size_t kAhead = 8;
+    const std::size_t n = renderers.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(renderers[i + kAhead]);
+        if (i + kAhead / 2 < n) {
+            const GameObject& o = renderers[i + kAhead / 2]->game_object();
+            // Its first two lines: flags, versions and the draw matrix.
+            __builtin_prefetch(&o);
+            __builtin_prefetch(reinterpret_cast<const char*>(&o) + 64);
+            if (const GameObject* p = o.transform.parent()) __builtin_prefetch(p);
+        }
+        if (drawn(*renderers[i])) append(*renderers[i]);
+    }
+}
 }  // namespace
 
 void World::keep_static_meshes(Scene& scene) {
@@ -274,11 +294,9 @@ void World::collect_draws(Scene& scene, bool lead) {
 #ifndef NDEBUG
         check_static_meshes();
 #endif
-        for (const Component* c : static_.moving)
-            if (drawn(*c)) append_mesh(*c);
+        for_each_drawn(static_.moving, [this](const Component& c) { append_mesh(c); });
     } else {
-        for (const Component* c : scene.mesh_renderers())
-            if (drawn(*c)) append_mesh(*c);
+        for_each_drawn(scene.mesh_renderers(), [this](const Component& c) { append_mesh(c); });
     }
     const auto* particles = scene.services().find<ParticleSpace>();
     if (particles && show_particles) particles->collect(draw_.particles);
