@@ -153,6 +153,9 @@ private:
 template <typename Fn>
 void Scene::visit(ComponentList& list, ObjectId first_new, Fn&& fn) {
     for (std::size_t i = 0; i < list.items.size();) {
+        // The components and their objects lie apart in memory: ask for the next few early.
+        if (i + 4 < list.items.size()) __builtin_prefetch(list.items[i + 4]);
+        if (i + 2 < list.items.size()) __builtin_prefetch(list.items[i + 2]->object_);
         Component& c = *list.items[i];
         if (first_new != 0 && c.game_object().id() >= first_new) return;
         const std::uint64_t changes = list.changes;

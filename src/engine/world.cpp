@@ -206,20 +206,25 @@ bool drawn(const Component& c) {
 }
 
 // A fight's figures are hundreds of parts, each a renderer, an object and its parent far apart
-// in memory: waiting on each in turn is most of the pass. Ask for them a few parts ahead, the
-// renderer first, then its object and parent once the renderer has come in.
+// in memory: waiting on each in turn is most of the pass. Ask for them ahead of use in stages,
+// each read only once the step before has had time to come in: the renderer, then its object's
+// first three lines (flags and versions, draw matrix, local matrix), then its parent's first two.
 template <typename Renderers, typename Append>
 void for_each_drawn(const Renderers& renderers, Append&& append) {
-    constexpr std::size_t kAhead = 8;
+    constexpr std::size_t kStep = 4;
     const std::size_t n = renderers.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) __builtin_prefetch(renderers[i + kAhead]);
-        if (i + kAhead / 2 < n) {
-            const GameObject& o = renderers[i + kAhead / 2]->game_object();
-            // Its first two lines: flags, versions and the draw matrix.
-            __builtin_prefetch(&o);
-            __builtin_prefetch(reinterpret_cast<const char*>(&o) + 64);
-            if (const GameObject* p = o.transform.parent()) __builtin_prefetch(p);
+        if (i + 3 * kStep < n) __builtin_prefetch(renderers[i + 3 * kStep]);
+        if (i + 2 * kStep < n) {
+            const char* o = reinterpret_cast<const char*>(&renderers[i + 2 * kStep]->game_object());
+            for (int line = 0; line < 3; ++line)
+                __builtin_prefetch(o + 64 * line);
+        }
+        if (i + kStep < n) {
+            if (const GameObject* p = renderers[i + kStep]->game_object().transform.parent()) {
+                __builtin_prefetch(p);
+                __builtin_prefetch(reinterpret_cast<const char*>(p) + 64);
+            }
         }
         if (drawn(*renderers[i])) append(*renderers[i]);
     }
