@@ -217,7 +217,7 @@ void for_each_drawn(const Renderers& renderers, Append&& append) {
         if (i + 3 * kStep < n) __builtin_prefetch(renderers[i + 3 * kStep]);
         if (i + 2 * kStep < n) {
             const char* o = reinterpret_cast<const char*>(&renderers[i + 2 * kStep]->game_object());
-            for (int line = 0; line < 3; ++line)
+            for (std::ptrdiff_t line = 0; line < 3; ++line)
                 __builtin_prefetch(o + 64 * line);
         }
         if (i + kStep < n) {

@@ -125,7 +125,7 @@ engine::Prefab enemy_prefab(EnemyDescription d) {
 engine::TextureId make_camouflage(engine::Textures& textures, const std::string& name, Colour base,
                                   Colour spots, std::uint32_t seed) {
     constexpr int n = 32;
-    std::vector<std::uint8_t> rgba(n * n * 4);
+    std::vector<std::uint8_t> rgba(std::size_t(n) * n * 4);
     // A few soft blotches scattered by a small integer hash: the same seed, the same pattern.
     std::uint32_t h = seed * 2654435761u + 1u;
     auto next = [&h] {
@@ -137,8 +137,10 @@ engine::TextureId make_camouflage(engine::Textures& textures, const std::string&
     struct Blob {
         float x, y, r;
     };
+    constexpr int kBlobs = 9;
     std::vector<Blob> blobs;
-    for (int i = 0; i < 9; ++i)
+    blobs.reserve(kBlobs);
+    for (int i = 0; i < kBlobs; ++i)
         blobs.push_back({float(next() % n), float(next() % n), 3.0f + float(next() % 5)});
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
