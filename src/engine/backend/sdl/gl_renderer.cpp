@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -138,6 +139,49 @@ void main() {
 }
 )";
 
+// Level faces whose light varies across them: colour times texture times the light map (which
+// holds the tint over 255 / 128), lit per vertex by the sun, as the mesh shader does. Merged level
+// geometry sits in the world already, so the draw's values are only its model-view-projection.
+constexpr const char* kLightMappedVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_colour;
+layout(location = 5) in vec2 a_light_uv;
+uniform vec4 u_draw[4];
+uniform vec4 u_light[2];
+uniform vec4 u_fog[2];
+out vec2 v_uv;
+out vec2 v_light_uv;
+out vec4 v_colour;
+out float v_fog;
+void main() {
+    gl_Position = mat4(u_draw[0], u_draw[1], u_draw[2], u_draw[3]) * vec4(a_position, 1.0);
+    float diffuse = max(dot(normalize(a_normal), u_light[0].xyz), 0.0);
+    vec3 light = vec3(u_light[0].w) + (1.0 - u_light[0].w) * diffuse * u_light[1].rgb;
+    v_colour = vec4(a_colour.rgb * light * (255.0 / 128.0), a_colour.a);
+    v_uv = a_uv;
+    v_light_uv = a_light_uv;
+    v_fog = (gl_Position.w - u_fog[1].x) * u_fog[1].y;
+}
+)";
+
+constexpr const char* kLightMappedFragment = R"(
+precision mediump float;
+in vec2 v_uv;
+in vec2 v_light_uv;
+in vec4 v_colour;
+in float v_fog;
+uniform highp vec4 u_fog[2];
+uniform sampler2D u_texture;
+uniform sampler2D u_light_map;
+out vec4 o_colour;
+void main() {
+    vec4 c = v_colour * texture(u_texture, v_uv) * vec4(texture(u_light_map, v_light_uv).rgb, 1.0);
+    o_colour = vec4(mix(c.rgb, u_fog[0].rgb, clamp(v_fog, 0.0, 1.0)), c.a);
+}
+)";
+
 constexpr const char* kPlainFragment = R"(
 precision mediump float;
 in vec2 v_uv;
@@ -242,6 +286,7 @@ struct StaticBatch {
     std::size_t first_index = 0;
     GLsizei index_count = 0;
     glm::vec3 low{0.0f}, high{0.0f};
+    bool light_mapped = false;  // drawn by the light-map program
 };
 
 // What the camera loop sorts: a mesh of the list (index >= 0) or a batch (-1 - index), with
@@ -340,6 +385,8 @@ bool merged(const MeshDraw& m) {
 // Level geometry is grouped by cells of the ground this wide (metres): big enough for few
 // calls, small enough that what is behind the camera is left out.
 constexpr float kStaticCell = 16.0f;
+// Light-mapped pieces are few and large: wider cells keep their calls few.
+constexpr float kLightMappedCell = 32.0f;
 
 struct GpuTexture {
     GLuint id = 0;
@@ -424,6 +471,7 @@ struct GlRenderer::Impl {
         GLint draw = -1, light = -1, fog = -1;
     } mesh_programs[2];
     MeshProgram instanced_programs[2];  // the same, reading each draw's values per instance
+    MeshProgram light_mapped_program;   // level faces whose light comes from the light map
     struct ScreenProgram {
         GLuint id = 0;
         GLint screen_size = -1;
@@ -467,6 +515,7 @@ struct GlRenderer::Impl {
     std::vector<MeshDraw> static_source;  // the static draws it was built from, in list order
     std::vector<StaticBatch> static_batches;
     GLuint static_vao = 0, static_vbo = 0, static_ebo = 0;
+    GLuint light_map_texture = 0;
     bool static_built = false;
     bool bake_light = true;
 
@@ -503,6 +552,8 @@ struct GlRenderer::Impl {
         if (static_vbo) gl.DeleteBuffers(1, &static_vbo);
         if (static_ebo) gl.DeleteBuffers(1, &static_ebo);
         if (static_vao) gl.DeleteVertexArrays(1, &static_vao);
+        if (light_map_texture) gl.DeleteTextures(1, &light_map_texture);
+        if (light_mapped_program.id) gl.DeleteProgram(light_mapped_program.id);
         if (screen_vbo) gl.DeleteBuffers(1, &screen_vbo);
         if (instance_vbo) gl.DeleteBuffers(1, &instance_vbo);
         if (screen_vao) gl.DeleteVertexArrays(1, &screen_vao);
@@ -601,7 +652,16 @@ struct GlRenderer::Impl {
         gl.GenBuffers(1, &static_ebo);
         gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_ebo);
         static_vertex_attributes();
+        gl.EnableVertexAttribArray(5);
+        gl.VertexAttribPointer(5, 2, GL_FLOAT, GL_FALSE, GLsizei(sizeof(StaticVertex)),
+                               reinterpret_cast<const void*>(offsetof(StaticVertex, light_uv)));
         gl.BindVertexArray(0);
+        gl.GenTextures(1, &light_map_texture);
+        gl.BindTexture(GL_TEXTURE_2D, light_map_texture);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
 
     // The attributes of a StaticVertex array, read from the bound array buffer.
@@ -728,53 +788,58 @@ struct GlRenderer::Impl {
     }
 
     void build_static() {
-        struct Piece {
-            TextureId texture;
-            std::uint32_t layer_bit;
-            int cell_x, cell_z;
-            std::size_t source;
-            auto key() const { return std::tie(texture, layer_bit, cell_x, cell_z, source); }
+        // A batch: level geometry of one texture, layer and program in one cell of the ground.
+        using Key = std::tuple<TextureId, std::uint32_t, bool, int, int>;
+        std::map<Key, std::vector<std::uint32_t>> batches;
+        auto cell = [](glm::vec3 p, float size) {
+            return std::pair{int(std::floor(p.x / size)), int(std::floor(p.z / size))};
         };
-        std::vector<Piece> pieces;
-        pieces.reserve(static_source.size());
-        for (std::size_t i = 0; i < static_source.size(); ++i) {
-            const MeshDraw& m = static_source[i];
-            const glm::vec3 centre(m.model[3]);
-            pieces.push_back({m.texture, m.layer_bit, int(std::floor(centre.x / kStaticCell)),
-                              int(std::floor(centre.z / kStaticCell)), i});
-        }
-        // Within a batch the draws keep their list order, so equal depths resolve as before.
-        std::sort(pieces.begin(), pieces.end(),
-                  [](const Piece& a, const Piece& b) { return a.key() < b.key(); });
-
         MeshData units[4];
         for (int k = 0; k < 4; ++k)
             units[k] = make_unit_mesh(MeshKind(k));
         const StaticLight light(static_source, bake_light);
+        LightMap map;
         std::vector<StaticVertex> vertices;
+        std::vector<std::uint32_t> tiled, mapped;
+        // In list order, so within a batch the draws keep it and equal depths resolve as before.
+        for (const MeshDraw& m : static_source) {
+            tiled.clear();
+            mapped.clear();
+            light.append(std::size_t(&m - static_source.data()), units[int(m.mesh)], vertices,
+                         tiled, &map, &mapped);
+            const auto [x, z] = cell(glm::vec3(m.model[3]), kStaticCell);
+            std::vector<std::uint32_t>& own = batches[{m.texture, m.layer_bit, false, x, z}];
+            own.insert(own.end(), tiled.begin(), tiled.end());
+            // A light-mapped face spans cells: each of its pieces goes with the cell it is in.
+            for (std::size_t t = 0; t + 2 < mapped.size(); t += 3) {
+                const glm::vec3 centre =
+                    (vertices[mapped[t]].position + vertices[mapped[t + 1]].position +
+                     vertices[mapped[t + 2]].position) /
+                    3.0f;
+                const auto [px, pz] = cell(centre, kLightMappedCell);
+                std::vector<std::uint32_t>& piece = batches[{m.texture, m.layer_bit, true, px, pz}];
+                piece.insert(piece.end(), mapped.begin() + std::ptrdiff_t(t),
+                             mapped.begin() + std::ptrdiff_t(t + 3));
+            }
+        }
         std::vector<std::uint32_t> indices;
         static_batches.clear();
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            const Piece& p = pieces[i];
-            if (i == 0 || p.texture != pieces[i - 1].texture ||
-                p.layer_bit != pieces[i - 1].layer_bit || p.cell_x != pieces[i - 1].cell_x ||
-                p.cell_z != pieces[i - 1].cell_z) {
-                StaticBatch b;
-                b.texture = p.texture;
-                b.layer_bit = p.layer_bit;
-                b.first_index = indices.size();
-                b.low = glm::vec3(std::numeric_limits<float>::max());
-                b.high = -b.low;
-                static_batches.push_back(b);
-            }
-            StaticBatch& b = static_batches.back();
-            const std::size_t first = vertices.size();
-            light.append(p.source, units[int(static_source[p.source].mesh)], vertices, indices);
-            for (std::size_t v = first; v < vertices.size(); ++v) {
+        for (const auto& [key, list] : batches) {
+            if (list.empty()) continue;
+            StaticBatch b;
+            b.texture = std::get<0>(key);
+            b.layer_bit = std::get<1>(key);
+            b.light_mapped = std::get<2>(key);
+            b.first_index = indices.size();
+            b.index_count = GLsizei(list.size());
+            b.low = glm::vec3(std::numeric_limits<float>::max());
+            b.high = -b.low;
+            for (std::uint32_t v : list) {
                 b.low = glm::min(b.low, vertices[v].position);
                 b.high = glm::max(b.high, vertices[v].position);
             }
-            b.index_count = GLsizei(indices.size() - b.first_index);
+            indices.insert(indices.end(), list.begin(), list.end());
+            static_batches.push_back(b);
         }
         gl.BindVertexArray(static_vao);
         gl.BindBuffer(GL_ARRAY_BUFFER, static_vbo);
@@ -783,7 +848,12 @@ struct GlRenderer::Impl {
         gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(std::uint32_t)),
                       indices.data(), GL_STATIC_DRAW);
         gl.BindVertexArray(0);
+        gl.BindTexture(GL_TEXTURE_2D, light_map_texture);
+        gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, LightMap::kWidth, LightMap::kHeight, 0, GL_RGBA,
+                      GL_UNSIGNED_BYTE, map.rgba.data());
         stats.static_batches = int(static_batches.size());
+        stats.static_triangles = int(indices.size() / 3);
     }
 
     bool init(std::string* error) {
@@ -817,6 +887,7 @@ struct GlRenderer::Impl {
             }
         }
         if (linked) linked = link_instanced(shaders[2], shaders[3], error);
+        if (linked) linked = link_light_mapped(error);
         for (GLuint shader : shaders)
             if (shader) gl.DeleteShader(shader);
         if (!linked) return false;
@@ -897,10 +968,28 @@ struct GlRenderer::Impl {
         return linked;
     }
 
+    bool link_light_mapped(std::string* error) {
+        const GLuint vertex = compile(GL_VERTEX_SHADER, kLightMappedVertex, error);
+        const GLuint fragment =
+            vertex ? compile(GL_FRAGMENT_SHADER, kLightMappedFragment, error) : 0;
+        MeshProgram& p = light_mapped_program;
+        if (fragment) p.id = link(vertex, fragment, error);
+        for (GLuint shader : {vertex, fragment})
+            if (shader) gl.DeleteShader(shader);
+        if (!p.id) return false;
+        p.draw = gl.GetUniformLocation(p.id, "u_draw");
+        p.light = gl.GetUniformLocation(p.id, "u_light");
+        p.fog = gl.GetUniformLocation(p.id, "u_fog");
+        gl.UseProgram(p.id);
+        gl.Uniform1i(gl.GetUniformLocation(p.id, "u_texture"), 0);
+        gl.Uniform1i(gl.GetUniformLocation(p.id, "u_light_map"), 1);
+        return true;
+    }
+
     // Every program that draws meshes, for the uniforms they share.
-    std::array<const MeshProgram*, 4> every_mesh_program() const {
+    std::array<const MeshProgram*, 5> every_mesh_program() const {
         return {&mesh_programs[0], &mesh_programs[1], &instanced_programs[0],
-                &instanced_programs[1]};
+                &instanced_programs[1], &light_mapped_program};
     }
 
     // The scene's haze for both mesh programs; a fog that ends where it starts is none.
@@ -1326,6 +1415,14 @@ struct GlRenderer::Impl {
         auto draw_item = [&](const DrawItem& item) {
             if (item.index < 0) {
                 const StaticBatch& b = static_batches[std::size_t(-1 - item.index)];
+                if (b.light_mapped) {
+                    const GLuint texture = texture_for(b.texture, all);
+                    draw_light_mapped(b, texture, view_projection);
+                    program = &light_mapped_program;
+                    bound_texture = texture;
+                    bound_vao = static_vao;
+                    return;
+                }
                 bind(texture_for(b.texture, all), static_vao, mesh_programs);
                 glm::vec4 values[kDrawValues];
                 write_draw_values(view_projection, glm::mat3(1.0f), 1.0f, 1.0f, Colour(1.0f),
@@ -1374,6 +1471,21 @@ struct GlRenderer::Impl {
         gl.BindVertexArray(0);
         gl.Disable(GL_SCISSOR_TEST);
         gl.Disable(GL_STENCIL_TEST);
+    }
+
+    // A light-mapped batch of level geometry with `texture`; leaves its program, the static
+    // array and `texture` bound.
+    void draw_light_mapped(const StaticBatch& b, GLuint texture, const glm::mat4& view_projection) {
+        gl.UseProgram(light_mapped_program.id);
+        gl.ActiveTexture(GL_TEXTURE1);
+        gl.BindTexture(GL_TEXTURE_2D, light_map_texture);
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(GL_TEXTURE_2D, texture);
+        gl.BindVertexArray(static_vao);
+        gl.Uniform4fv(light_mapped_program.draw, 4, glm::value_ptr(view_projection));
+        gl.DrawElements(GL_TRIANGLES, b.index_count, GL_UNSIGNED_INT,
+                        reinterpret_cast<const void*>(b.first_index * sizeof(std::uint32_t)));
+        ++stats.draw_calls;
     }
 
     // Puts the camera's unit meshes into groups drawn one call each, their values in the

@@ -38,6 +38,7 @@ public:
         int meshes_culled = 0;   // outside a camera's view, not sent
         int batches_culled = 0;  // batches of merged level geometry outside a camera's view
         int static_batches = 0;  // merged level geometry: batches now held
+        int static_triangles = 0;
         std::uint64_t static_rebuilds = 0;
         bool gles = false;                   // running on an OpenGL ES context
         std::uint64_t unchanged_frames = 0;  // left out by set_skip_unchanged

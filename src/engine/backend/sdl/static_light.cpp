@@ -106,6 +106,16 @@ void keep_cells_flat(std::vector<int>& columns, std::vector<int>& rows, Colour c
     }
 }
 
+// Whether the light differs across a face's tile corners: a face lit alike all over keeps its
+// light per vertex, which spares a texture read a pixel.
+bool varies(const std::vector<StaticVertex>& lattice) {
+    for (const StaticVertex& v : lattice) {
+        const glm::vec4 d = glm::abs(v.colour - lattice.front().colour);
+        if (std::max({d.r, d.g, d.b, d.a}) > 1.0f / 255.0f) return true;
+    }
+    return false;
+}
+
 int cell_of(float v) {
     return int(std::floor(v / kCell));
 }
@@ -225,22 +235,28 @@ std::vector<int> needed_cuts(int count, int across, Colour colour) {
 }
 
 void StaticLight::append(std::size_t index, const MeshData& unit,
-                         std::vector<StaticVertex>& vertices,
-                         std::vector<std::uint32_t>& indices) const {
+                         std::vector<StaticVertex>& vertices, std::vector<std::uint32_t>& indices,
+                         LightMap* map, std::vector<std::uint32_t>* mapped) const {
     const MeshDraw& m = draws_[index];
     const glm::mat3 normal_matrix = glm::inverseTranspose(glm::mat3(m.model));
     const bool lit = !m.unlit;
+    auto world_normal = [&](glm::vec3 local_normal) {
+        const glm::vec3 normal = normal_matrix * local_normal;
+        return glm::length(normal) > 0.0f ? glm::normalize(normal) : normal;
+    };
+    // What the bake does to a point's colour.
+    auto tint_at = [&](glm::vec3 world, glm::vec3 normal) {
+        if (!lit || !bake_) return glm::vec3(1.0f);
+        return glm::vec3(1.0f - occlusion(world, normal, index)) + glow(world, normal);
+    };
+    auto unbaked = [&](glm::vec3 local, glm::vec3 normal, glm::vec2 uv) {
+        return StaticVertex{glm::vec3(m.model * glm::vec4(local, 1.0f)), normal, uv * m.uv_scale,
+                            glm::vec4(m.colour), lit ? 1.0f : 0.0f};
+    };
     auto vertex = [&](glm::vec3 local, glm::vec3 local_normal, glm::vec2 uv) {
-        const glm::vec3 world(m.model * glm::vec4(local, 1.0f));
-        glm::vec3 normal = normal_matrix * local_normal;
-        if (glm::length(normal) > 0.0f) normal = glm::normalize(normal);
-        glm::vec4 colour(m.colour);
-        if (lit && bake_) {
-            const float keep = 1.0f - occlusion(world, normal, index);
-            const glm::vec3 tint = glm::vec3(keep) + glow(world, normal);
-            colour = glm::vec4(glm::vec3(colour) * tint, colour.a);
-        }
-        return StaticVertex{world, normal, uv * m.uv_scale, colour, lit ? 1.0f : 0.0f};
+        StaticVertex v = unbaked(local, world_normal(local_normal), uv);
+        v.colour = glm::vec4(glm::vec3(v.colour) * tint_at(v.position, v.normal), v.colour.a);
+        return v;
     };
     // Boxes and planes are quads of four vertices (two triangles 0 1 2, 0 2 3): each is cut
     // into tiles so the light can vary across it. Round meshes keep their own vertices.
@@ -262,6 +278,7 @@ void StaticLight::append(std::size_t index, const MeshData& unit,
         const int across = std::clamp(int(std::ceil(glm::distance(w0, w1) / kTile)), 1, kMostTiles);
         const int up = std::clamp(int(std::ceil(glm::distance(w0, w3) / kTile)), 1, kMostTiles);
         // The light at every tile corner; only the rows and columns it varies over are kept.
+        const std::size_t face_vertices = vertices.size(), face_indices = indices.size();
         lattice.clear();
         for (int j = 0; j <= up; ++j)
             for (int i = 0; i <= across; ++i) {
@@ -354,7 +371,85 @@ void StaticLight::append(std::size_t index, const MeshData& unit,
                         fill_cell(ring, corners, vertices, indices);
                     }
             }
+        int map_x = 0, map_y = 0;
+        if (!map || !mapped || (indices.size() - face_indices) / 3 <= kMostTiledTriangles ||
+            !varies(lattice) || !map->place(across + 1, up + 1, map_x, map_y))
+            continue;
+        // Too many tiles: the face reads its light from the map, in a few large pieces.
+        vertices.resize(face_vertices);
+        indices.resize(face_indices);
+        const glm::vec3 normal = world_normal(c[0].normal);
+        for (int j = 0; j <= up; ++j)
+            for (int i = 0; i <= across; ++i)
+                map->set(
+                    map_x + i, map_y + j,
+                    tint_at(
+                        lattice[std::size_t(j) * std::size_t(across + 1) + std::size_t(i)].position,
+                        normal));
+        const int pieces_across = int(std::ceil(glm::distance(w0, w1) / kPiece));
+        const int pieces_up = int(std::ceil(glm::distance(w0, w3) / kPiece));
+        const auto first = std::uint32_t(vertices.size());
+        for (int b = 0; b <= pieces_up; ++b)
+            for (int a = 0; a <= pieces_across; ++a) {
+                const float s = float(a) / float(pieces_across), t = float(b) / float(pieces_up);
+                const glm::vec3 local = glm::mix(glm::mix(c[0].position, c[1].position, s),
+                                                 glm::mix(c[3].position, c[2].position, s), t);
+                StaticVertex v = unbaked(
+                    local, normal,
+                    glm::mix(glm::mix(c[0].uv, c[1].uv, s), glm::mix(c[3].uv, c[2].uv, s), t));
+                // Texel centres are the tile corners.
+                v.light_uv = {(float(map_x) + 0.5f + s * float(across)) / float(LightMap::kWidth),
+                              (float(map_y) + 0.5f + t * float(up)) / float(LightMap::kHeight)};
+                vertices.push_back(v);
+            }
+        auto grid = [&](int a, int b) {
+            return first + std::uint32_t(b * (pieces_across + 1) + a);
+        };
+        for (int b = 0; b < pieces_up; ++b)
+            for (int a = 0; a < pieces_across; ++a) {
+                const std::uint32_t q[4] = {grid(a, b), grid(a + 1, b), grid(a + 1, b + 1),
+                                            grid(a, b + 1)};
+                for (int k : {0, 1, 2, 0, 2, 3})
+                    mapped->push_back(q[k]);
+            }
     }
+}
+
+bool LightMap::place(int w, int h, int& x, int& y) {
+    if (w > kWidth) return false;
+    if (shelf_x_ + w > kWidth) {
+        shelf_y_ += shelf_height_;
+        shelf_x_ = 0;
+        shelf_height_ = 0;
+    }
+    if (shelf_y_ + h > kHeight) return false;
+    x = shelf_x_;
+    y = shelf_y_;
+    shelf_x_ += w;
+    shelf_height_ = std::max(shelf_height_, h);
+    used_texels += w * h;
+    return true;
+}
+
+void LightMap::set(int x, int y, glm::vec3 tint) {
+    std::uint8_t* t = &rgba[(std::size_t(y) * kWidth + std::size_t(x)) * 4];
+    for (int c = 0; c < 3; ++c)
+        t[c] = std::uint8_t(std::clamp(std::lround(tint[c] * kOne), 0l, 255l));
+    t[3] = 255;
+}
+
+glm::vec3 LightMap::sample(glm::vec2 uv) const {
+    const float fx = uv.x * kWidth - 0.5f, fy = uv.y * kHeight - 0.5f;
+    const int x0 = int(std::floor(fx)), y0 = int(std::floor(fy));
+    const float wx = fx - float(x0), wy = fy - float(y0);
+    auto at = [&](int x, int y) {
+        x = std::clamp(x, 0, kWidth - 1);
+        y = std::clamp(y, 0, kHeight - 1);
+        const std::uint8_t* t = &rgba[(std::size_t(y) * kWidth + std::size_t(x)) * 4];
+        return glm::vec3(t[0], t[1], t[2]) / float(kOne);
+    };
+    return glm::mix(glm::mix(at(x0, y0), at(x0 + 1, y0), wx),
+                    glm::mix(at(x0, y0 + 1), at(x0 + 1, y0 + 1), wx), wy);
 }
 
 }  // namespace engine

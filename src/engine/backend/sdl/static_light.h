@@ -22,6 +22,27 @@ struct StaticVertex {
     glm::vec2 uv;  // scaled by the draw's uv_scale
     glm::vec4 colour;
     float lit;
+    glm::vec2 light_uv{0.0f};  // where a light-mapped face reads its light in the LightMap
+};
+
+// The light of the level's larger faces as a texture, one texel per tile corner, read bilinear:
+// a face whose light varies then draws as a few large triangles rather than many small ones,
+// which the software rasteriser pays for one by one. A texel holds the tint over kOne / 255, so
+// that a face left as it is reads exactly 1 and the lamps may light it up to twice its colour.
+struct LightMap {
+    static constexpr int kWidth = 512, kHeight = 256;
+    static constexpr int kOne = 128;
+    std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(std::size_t(kWidth) * kHeight * 4);
+    int used_texels = 0;
+
+    // A place for a block of `w` x `h` texels, false when the map is full.
+    bool place(int w, int h, int& x, int& y);
+    void set(int x, int y, glm::vec3 tint);
+    // The tint the shader reads at `uv` (0..1 over the map), filtered as the GPU does.
+    glm::vec3 sample(glm::vec2 uv) const;
+
+private:
+    int shelf_x_ = 0, shelf_y_ = 0, shelf_height_ = 0;  // filled in rows, left to right
 };
 
 class StaticLight {
@@ -30,6 +51,12 @@ public:
     static constexpr float kReach = 1.6f;      // metres: how far a box darkens what is near it
     static constexpr float kGlowReach = 7.0f;  // metres: how far a glowing box lights
     static constexpr float kDarkest = 0.55f;   // the most a crowded corner loses
+    // A light-mapped face is cut into pieces no longer than this, so culling drops what is out
+    // of view.
+    static constexpr float kPiece = 16.0f;
+    // A face whose tiles would need more triangles than this reads its light from the map; one
+    // with fewer costs less drawn with its light per vertex (no second texture read a pixel).
+    static constexpr std::size_t kMostTiledTriangles = 64;
 
     // Every box draw of `draws` crowds what is near it; unlit ones also glow. Without `bake`,
     // the geometry is only tiled and keeps its draws' colours.
@@ -41,8 +68,11 @@ public:
     glm::vec3 glow(glm::vec3 p, glm::vec3 n) const;
 
     // Draw `index` of the list, its vertices in the world and lit, appended to the buffers.
+    // Given a `map`, faces whose light varies much get it there, their triangles appended to
+    // `mapped` instead; with no room left in the map they are tiled as the rest.
     void append(std::size_t index, const MeshData& unit, std::vector<StaticVertex>& vertices,
-                std::vector<std::uint32_t>& indices) const;
+                std::vector<std::uint32_t>& indices, LightMap* map = nullptr,
+                std::vector<std::uint32_t>* mapped = nullptr) const;
 
 private:
     struct Box {
