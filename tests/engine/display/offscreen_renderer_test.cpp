@@ -506,6 +506,27 @@ TEST_F(OffscreenRenderer, MergedLevelGeometryDrawsTheSamePixels) {
     EXPECT_GT(difference(merged, after).more_than_a_shade, 100);
 }
 
+TEST_F(OffscreenRenderer, BakedLightShadesTheFloorByTheBoxesAndLeavesOpenGroundAsItIs) {
+    std::vector<std::uint8_t> px(8 * 8 * 4, 200);
+    const engine::TextureId grey = textures_.put("grey", 8, 8, px);
+    renderer_->set_bake_light(false);
+    const Shot plain = draw(little_level(grey, true));
+    renderer_->set_bake_light(true);
+    const Shot baked = draw(little_level(grey, true));
+    // The floor's light comes from the light map: the near ground, out of every box's reach,
+    // draws as it would unbaked; somewhere by the boxes it is darker.
+    for (int x = kW / 4; x < kW * 3 / 4; ++x) {
+        const glm::ivec4 a = plain.at(x, kH - 2), b = baked.at(x, kH - 2);
+        for (int c = 0; c < 3; ++c)
+            ASSERT_NEAR(a[c], b[c], 1) << x;
+    }
+    int darker = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            darker += baked.at(x, y).g + 8 < plain.at(x, y).g;
+    EXPECT_GT(darker, 100);
+}
+
 TEST_F(OffscreenRenderer, AnUnchangedFrameIsLeftOutAndStillReadable) {
     renderer_->set_skip_unchanged(true);
     FrameDraw f = sample_frame();

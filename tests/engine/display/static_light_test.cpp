@@ -136,4 +136,83 @@ TEST(StaticLight, FacesAreTiledKeepingTheirWindingAndTheBakeShowsInTheColours) {
         ASSERT_EQ(v.colour, glm::vec4(1.0f)) << "unbaked";
 }
 
+// The triangles of `indices` facing up, as the first index of each.
+std::vector<std::size_t> facing_up(const std::vector<engine::StaticVertex>& vertices,
+                                   const std::vector<std::uint32_t>& indices) {
+    std::vector<std::size_t> top;
+    for (std::size_t i = 0; i + 2 < indices.size(); i += 3)
+        if (vertices[indices[i]].normal.y > 0.5f) top.push_back(i);
+    return top;
+}
+
+TEST(StaticLight, AFloorWhoseLightVariesReadsItFromTheMapInAFewPieces) {
+    const auto draws = yard();
+    const engine::MeshData unit = engine::make_unit_mesh(engine::MeshKind::box);
+    const StaticLight light(draws);
+    engine::LightMap map;
+    std::vector<engine::StaticVertex> vertices;
+    std::vector<std::uint32_t> tiled, mapped;
+    light.append(0, unit, vertices, tiled, &map, &mapped);
+    EXPECT_TRUE(facing_up(vertices, tiled).empty()) << "the top is not tiled as well";
+    const std::vector<std::size_t> top = facing_up(vertices, mapped);
+    // 40 m in pieces of at most kPiece a side, two triangles each.
+    EXPECT_EQ(top.size(), std::size_t(3 * 3 * 2));
+    for (std::size_t t : top) {
+        const glm::vec3 a = vertices[mapped[t]].position, b = vertices[mapped[t + 1]].position,
+                        c = vertices[mapped[t + 2]].position;
+        ASSERT_GT(glm::cross(b - a, c - a).y, 0.0f) << "counter-clockwise seen from above";
+        ASSERT_LE(std::max(glm::distance(a, b), glm::distance(b, c)), StaticLight::kPiece * 1.5f);
+    }
+    // Wherever the tiles would put a corner, the light read from the map as the GPU filters it
+    // is the light there.
+    constexpr int kFine = 27;  // ceil(40 / kTile)
+    float darkest = 2.0f, brightest = 0.0f;
+    for (int zi = 0; zi <= kFine; ++zi)
+        for (int xi = 0; xi <= kFine; ++xi) {
+            const glm::vec3 p{-20.0f + 40.0f * float(xi) / kFine, 0.0f,
+                              -20.0f + 40.0f * float(zi) / kFine};
+            const glm::vec3 expected =
+                glm::vec3(1.0f - light.occlusion(p, {0, 1, 0}, 0)) + light.glow(p, {0, 1, 0});
+            bool found = false;
+            for (std::size_t t : top) {
+                const auto& a = vertices[mapped[t]];
+                const auto& b = vertices[mapped[t + 1]];
+                const auto& c = vertices[mapped[t + 2]];
+                const glm::vec2 v0(b.position.x - a.position.x, b.position.z - a.position.z),
+                    v1(c.position.x - a.position.x, c.position.z - a.position.z),
+                    v2(p.x - a.position.x, p.z - a.position.z);
+                const float det = v0.x * v1.y - v1.x * v0.y;
+                const float u = (v2.x * v1.y - v1.x * v2.y) / det;
+                const float v = (v0.x * v2.y - v2.x * v0.y) / det;
+                if (u < -1e-4f || v < -1e-4f || u + v > 1.0f + 1e-4f) continue;
+                const glm::vec2 uv = (1.0f - u - v) * a.light_uv + u * b.light_uv + v * c.light_uv;
+                const glm::vec3 drawn = map.sample(uv) * glm::vec3(a.colour);
+                ASSERT_NEAR(drawn.r, expected.r, 2.0f / 255.0f) << p.x << ", " << p.z;
+                ASSERT_NEAR(drawn.b, expected.b, 2.0f / 255.0f) << p.x << ", " << p.z;
+                darkest = std::min(darkest, drawn.g);
+                brightest = std::max(brightest, drawn.r);
+                found = true;
+                break;
+            }
+            ASSERT_TRUE(found) << "no hole at " << p.x << ", " << p.z;
+        }
+    EXPECT_LT(darkest, 0.8f) << "by the wall";
+    EXPECT_GT(brightest, 1.05f) << "under the lamp";
+
+    // With the map full, or nothing baked to vary, the floor is tiled as before.
+    for (const bool bake : {true, false}) {
+        engine::LightMap full;
+        int x = 0, y = 0;
+        if (bake) {
+            ASSERT_TRUE(full.place(engine::LightMap::kWidth, engine::LightMap::kHeight, x, y));
+        }
+        vertices.clear();
+        tiled.clear();
+        mapped.clear();
+        StaticLight(draws, bake).append(0, unit, vertices, tiled, &full, &mapped);
+        EXPECT_TRUE(mapped.empty()) << bake;
+        EXPECT_FALSE(facing_up(vertices, tiled).empty()) << bake;
+    }
+}
+
 }  // namespace
