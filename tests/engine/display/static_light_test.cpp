@@ -26,6 +26,41 @@ std::vector<MeshDraw> yard() {
             box({10, 3, 10}, {0.4f, 0.2f, 0.4f}, true)};
 }
 
+// Each tile corner of the yard floor's 40 m top with the light the bake gives it, the triangle
+// of `top` (first indices into `indices`) it lies in and its weights there:
+// `check(p, expected, t, u, v)`.
+template <typename Check>
+void at_every_corner(const StaticLight& light, const std::vector<engine::StaticVertex>& vertices,
+                     const std::vector<std::uint32_t>& indices, const std::vector<std::size_t>& top,
+                     Check check) {
+    constexpr int kFine = 27;  // ceil(40 / kTile)
+    for (int zi = 0; zi <= kFine; ++zi)
+        for (int xi = 0; xi <= kFine; ++xi) {
+            const glm::vec3 p{-20.0f + 40.0f * float(xi) / kFine, 0.0f,
+                              -20.0f + 40.0f * float(zi) / kFine};
+            const glm::vec3 expected =
+                glm::vec3(1.0f - light.occlusion(p, {0, 1, 0}, 0)) + light.glow(p, {0, 1, 0});
+            bool found = false;
+            for (std::size_t t : top) {
+                const glm::vec3 a = vertices[indices[t]].position;
+                const glm::vec3 b = vertices[indices[t + 1]].position;
+                const glm::vec3 c = vertices[indices[t + 2]].position;
+                // Barycentric weights in the ground plane.
+                const glm::vec2 v0(b.x - a.x, b.z - a.z), v1(c.x - a.x, c.z - a.z),
+                    v2(p.x - a.x, p.z - a.z);
+                const float det = v0.x * v1.y - v1.x * v0.y;
+                const float u = (v2.x * v1.y - v1.x * v2.y) / det;
+                const float v = (v0.x * v2.y - v2.x * v0.y) / det;
+                if (u < -1e-4f || v < -1e-4f || u + v > 1.0f + 1e-4f) continue;
+                check(p, expected, t, u, v);
+                if (::testing::Test::HasFatalFailure()) return;
+                found = true;
+                break;
+            }
+            ASSERT_TRUE(found) << "no hole at " << p.x << ", " << p.z;
+        }
+}
+
 TEST(StaticLight, TheFootOfAWallAndTheGroundBesideItAreShadedOpenGroundIsNot) {
     const auto draws = yard();
     const StaticLight light(draws);
@@ -68,35 +103,14 @@ TEST(StaticLight, FacesAreTiledKeepingTheirWindingAndTheBakeShowsInTheColours) {
     EXPECT_GT(top.size(), std::size_t(50));
     EXPECT_LT(top.size(), std::size_t(27 * 27 * 2 / 2));
     // Wherever the finest tiling would put a corner, the colour drawn is the light there.
-    constexpr int kFine = 27;  // ceil(40 / kTile)
-    for (int zi = 0; zi <= kFine; ++zi)
-        for (int xi = 0; xi <= kFine; ++xi) {
-            const glm::vec3 p{-20.0f + 40.0f * float(xi) / kFine, 0.0f,
-                              -20.0f + 40.0f * float(zi) / kFine};
-            const glm::vec3 expected =
-                glm::vec3(1.0f - light.occlusion(p, {0, 1, 0}, 0)) + light.glow(p, {0, 1, 0});
-            bool found = false;
-            for (std::size_t t : top) {
-                const glm::vec3 a = vertices[indices[t]].position;
-                const glm::vec3 b = vertices[indices[t + 1]].position;
-                const glm::vec3 c = vertices[indices[t + 2]].position;
-                // Barycentric weights in the ground plane.
-                const glm::vec2 v0(b.x - a.x, b.z - a.z), v1(c.x - a.x, c.z - a.z),
-                    v2(p.x - a.x, p.z - a.z);
-                const float det = v0.x * v1.y - v1.x * v0.y;
-                const float u = (v2.x * v1.y - v1.x * v2.y) / det;
-                const float v = (v0.x * v2.y - v2.x * v0.y) / det;
-                if (u < -1e-4f || v < -1e-4f || u + v > 1.0f + 1e-4f) continue;
-                const glm::vec4 drawn = (1.0f - u - v) * vertices[indices[t]].colour +
-                                        u * vertices[indices[t + 1]].colour +
-                                        v * vertices[indices[t + 2]].colour;
-                ASSERT_NEAR(drawn.r, expected.r, 2.0f / 255.0f) << p.x << ", " << p.z;
-                ASSERT_NEAR(drawn.b, expected.b, 2.0f / 255.0f) << p.x << ", " << p.z;
-                found = true;
-                break;
-            }
-            ASSERT_TRUE(found) << "no hole at " << p.x << ", " << p.z;
-        }
+    at_every_corner(light, vertices, indices, top,
+                    [&](glm::vec3 p, glm::vec3 expected, std::size_t t, float u, float v) {
+                        const glm::vec4 drawn = (1.0f - u - v) * vertices[indices[t]].colour +
+                                                u * vertices[indices[t + 1]].colour +
+                                                v * vertices[indices[t + 2]].colour;
+                        ASSERT_NEAR(drawn.r, expected.r, 2.0f / 255.0f) << p.x << ", " << p.z;
+                        ASSERT_NEAR(drawn.b, expected.b, 2.0f / 255.0f) << p.x << ", " << p.z;
+                    });
     for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
         const auto& a = vertices[indices[i]];
         const auto& b = vertices[indices[i + 1]];
@@ -165,37 +179,19 @@ TEST(StaticLight, AFloorWhoseLightVariesReadsItFromTheMapInAFewPieces) {
     }
     // Wherever the tiles would put a corner, the light read from the map as the GPU filters it
     // is the light there.
-    constexpr int kFine = 27;  // ceil(40 / kTile)
     float darkest = 2.0f, brightest = 0.0f;
-    for (int zi = 0; zi <= kFine; ++zi)
-        for (int xi = 0; xi <= kFine; ++xi) {
-            const glm::vec3 p{-20.0f + 40.0f * float(xi) / kFine, 0.0f,
-                              -20.0f + 40.0f * float(zi) / kFine};
-            const glm::vec3 expected =
-                glm::vec3(1.0f - light.occlusion(p, {0, 1, 0}, 0)) + light.glow(p, {0, 1, 0});
-            bool found = false;
-            for (std::size_t t : top) {
-                const auto& a = vertices[mapped[t]];
-                const auto& b = vertices[mapped[t + 1]];
-                const auto& c = vertices[mapped[t + 2]];
-                const glm::vec2 v0(b.position.x - a.position.x, b.position.z - a.position.z),
-                    v1(c.position.x - a.position.x, c.position.z - a.position.z),
-                    v2(p.x - a.position.x, p.z - a.position.z);
-                const float det = v0.x * v1.y - v1.x * v0.y;
-                const float u = (v2.x * v1.y - v1.x * v2.y) / det;
-                const float v = (v0.x * v2.y - v2.x * v0.y) / det;
-                if (u < -1e-4f || v < -1e-4f || u + v > 1.0f + 1e-4f) continue;
-                const glm::vec2 uv = (1.0f - u - v) * a.light_uv + u * b.light_uv + v * c.light_uv;
-                const glm::vec3 drawn = map.sample(uv) * glm::vec3(a.colour);
-                ASSERT_NEAR(drawn.r, expected.r, 2.0f / 255.0f) << p.x << ", " << p.z;
-                ASSERT_NEAR(drawn.b, expected.b, 2.0f / 255.0f) << p.x << ", " << p.z;
-                darkest = std::min(darkest, drawn.g);
-                brightest = std::max(brightest, drawn.r);
-                found = true;
-                break;
-            }
-            ASSERT_TRUE(found) << "no hole at " << p.x << ", " << p.z;
-        }
+    at_every_corner(light, vertices, mapped, top,
+                    [&](glm::vec3 p, glm::vec3 expected, std::size_t t, float u, float v) {
+                        const glm::vec2 uv = (1.0f - u - v) * vertices[mapped[t]].light_uv +
+                                             u * vertices[mapped[t + 1]].light_uv +
+                                             v * vertices[mapped[t + 2]].light_uv;
+                        const glm::vec3 drawn =
+                            map.sample(uv) * glm::vec3(vertices[mapped[t]].colour);
+                        ASSERT_NEAR(drawn.r, expected.r, 2.0f / 255.0f) << p.x << ", " << p.z;
+                        ASSERT_NEAR(drawn.b, expected.b, 2.0f / 255.0f) << p.x << ", " << p.z;
+                        darkest = std::min(darkest, drawn.g);
+                        brightest = std::max(brightest, drawn.r);
+                    });
     EXPECT_LT(darkest, 0.8f) << "by the wall";
     EXPECT_GT(brightest, 1.05f) << "under the lamp";
 
