@@ -507,7 +507,7 @@ TEST_F(OffscreenRenderer, MergedLevelGeometryDrawsTheSamePixels) {
 }
 
 TEST_F(OffscreenRenderer, BakedLightShadesTheFloorByTheBoxesAndLeavesOpenGroundAsItIs) {
-    std::vector<std::uint8_t> px(8 * 8 * 4, 200);
+    std::vector<std::uint8_t> px(std::size_t(8 * 8 * 4), 200);
     const engine::TextureId grey = textures_.put("grey", 8, 8, px);
     renderer_->set_bake_light(false);
     const Shot plain = draw(little_level(grey, true));
