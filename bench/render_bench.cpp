@@ -92,6 +92,7 @@ void BM_RenderedFight(benchmark::State& state, const char* location) {
     state.counters["static_batches"] = stats.static_batches;
     state.counters["static_triangles"] = stats.static_triangles;
     state.counters["batches_culled"] = stats.batches_culled;
+    state.counters["scene_splits"] = stats.scene_splits;
     state.counters["static_rebuilds"] = double(stats.static_rebuilds - rebuilds);
 }
 BENCHMARK_CAPTURE(BM_RenderedFight, Industrial, "My_Scene_Industrial")

@@ -390,6 +390,53 @@ TEST_F(OffscreenRenderer, UnitMeshesOfAKindDrawInOneCallEachInTheirOwnPlaceAndCo
     EXPECT_TRUE(near_colour(blended.at(kW / 2, kH / 2), glm::ivec3(glm::round(want)), 3));
 }
 
+// A full view with many opaque draws hands its nearest ones to the GPU before the rest: what
+// is sent later still hides behind them, and views with few draws, or not over the whole
+// window, keep to one hand-over at the frame's end.
+TEST_F(OffscreenRenderer, NearDrawsHandedOverFirstStillHideWhatIsBehind) {
+    struct Case {
+        const char* what;
+        int boxes, spheres;  // the boxes near, the spheres a row far behind them
+        Rect viewport;
+        int splits;
+    };
+    const Case cases[] = {
+        {"many draws", 4, 12, {0, 0, 1, 1}, 1},
+        {"few draws", 1, 7, {0, 0, 1, 1}, 0},
+        {"part of the window", 4, 12, {0, 0, 0.5f, 1}, 0},
+    };
+    for (const Case& c : cases) {
+        FrameDraw f;
+        f.screen_size = {kW, kH};
+        f.cameras.push_back(camera({0, 0, 5}, {0, 0, 0}, c.viewport.w * kW / kH));
+        f.cameras[0].viewport = c.viewport;
+        auto add = [&](MeshKind kind, glm::vec3 at, float size, Colour colour) {
+            MeshDraw m;
+            m.mesh = kind;
+            m.unlit = true;
+            m.colour = colour;
+            m.model = glm::scale(glm::translate(glm::mat4(1.0f), at), glm::vec3(size));
+            f.meshes.push_back(m);
+        };
+        // Red boxes in the middle and above it: the nearest quarter of the draws, all of them
+        // sent before the green spheres.
+        for (int i = 0; i < c.boxes; ++i)
+            add(MeshKind::box, {float(i) * 0.5f, float(i) * 1.2f, 2}, 1.0f, {1, 0, 0, 1});
+        for (int i = 0; i < c.spheres; ++i)
+            add(MeshKind::sphere, {float(i - c.spheres / 2) * 1.5f, 0, -10}, 3.0f, {0, 1, 0, 1});
+        const Shot s = draw(f);
+        EXPECT_EQ(renderer_->stats().scene_splits, c.splits) << c.what;
+        EXPECT_EQ(renderer_->stats().draw_calls, 2) << c.what;
+        const CameraDraw& cam = f.cameras[0];
+        auto at = [&](glm::vec3 world) {
+            const glm::ivec2 p = pixel_of(cam, world);
+            return s.at(int(float(p.x) * cam.viewport.w), p.y);
+        };
+        EXPECT_TRUE(near_colour(at({0, 0, 2}), {255, 0, 0}, 1)) << c.what;
+        EXPECT_TRUE(near_colour(at({-4.5f, 0, -10}), {0, 255, 0}, 1)) << c.what;
+    }
+}
+
 TEST_F(OffscreenRenderer, WhatNoCameraSeesIsNotDrawn) {
     FrameDraw f = sample_frame();
     f.screen.clear();

@@ -38,6 +38,7 @@ namespace engine::gl {
     X(PFNGLENABLEPROC, Enable)                                   \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray) \
     X(PFNGLFINISHPROC, Finish)                                   \
+    X(PFNGLFLUSHPROC, Flush)                                     \
     X(PFNGLFRONTFACEPROC, FrontFace)                             \
     X(PFNGLGENBUFFERSPROC, GenBuffers)                           \
     X(PFNGLGENERATEMIPMAPPROC, GenerateMipmap)                   \

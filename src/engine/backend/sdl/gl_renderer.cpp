@@ -1289,8 +1289,21 @@ struct GlRenderer::Impl {
         ui_layers.add({low, high}, kind);
     }
 
+    // llvmpipe rasterizes only what has been flushed to it, so with a single flush at the
+    // frame's end its raster threads wait while this thread sends the whole frame, then this
+    // thread waits for them. Handing over the nearest quarter of the first full-window view's
+    // opaque draws (the ground under the player, the nearest walls: most of its pixels) lets
+    // them fill those while the rest is sent. A later hand-over costs more than it wins: each one
+    // opens a new pass over the tiles. Few draws are not worth a pass of their own.
+    static constexpr std::size_t kMinDrawsToSplit = 16;
+    static std::size_t split_after(const CameraDraw& cam, std::size_t opaque_draws,
+                                   bool first_camera) {
+        if (!first_camera || !(cam.viewport == Rect{0, 0, 1, 1})) return 0;
+        return opaque_draws >= kMinDrawsToSplit ? opaque_draws / 4 : 0;
+    }
+
     void draw_camera(const CameraDraw& cam, const FrameDraw& frame, const Textures& all,
-                     glm::ivec2 size) {
+                     glm::ivec2 size, bool first_camera) {
         const int x0 = std::clamp(int(std::lround(cam.viewport.x * size.x)), 0, size.x);
         const int x1 =
             std::clamp(int(std::lround((cam.viewport.x + cam.viewport.w) * size.x)), 0, size.x);
@@ -1455,8 +1468,14 @@ struct GlRenderer::Impl {
         };
 
         gl.Disable(GL_BLEND);
-        for (const DrawItem& item : opaque_items)
-            draw_item(item);
+        const std::size_t split = split_after(cam, opaque_items.size(), first_camera);
+        for (std::size_t i = 0; i < opaque_items.size(); ++i) {
+            draw_item(opaque_items[i]);
+            if (i + 1 == split) {
+                gl.Flush();
+                ++stats.scene_splits;
+            }
+        }
         if (!blended_items.empty()) {
             gl.Enable(GL_BLEND);
             gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
@@ -1787,6 +1806,7 @@ void GlRenderer::draw(const FrameDraw& frame, const Textures& textures) {
     r.stats.meshes_culled = 0;
     r.stats.batches_culled = 0;
     r.stats.particles_drawn = 0;
+    r.stats.scene_splits = 0;
     auto& gl = r.gl;
 
     r.update_static(frame);
@@ -1809,7 +1829,7 @@ void GlRenderer::draw(const FrameDraw& frame, const Textures& textures) {
         gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     for (const CameraDraw* c : r.camera_order)
-        r.draw_camera(*c, frame, textures, size);
+        r.draw_camera(*c, frame, textures, size, c == r.camera_order.front());
     r.draw_screen(frame, textures, size);
     gl.UseProgram(0);
     r.evict_texts();

@@ -47,6 +47,7 @@ public:
 
         int screen_draw_calls = 0;  // of draw_calls, the screen list's (HUD, menus)
         int text_atlas_pages = 0;   // pages of text opened so far
+        int scene_splits = 0;       // in the last frame: work handed to the GPU before its end
     };
 
     using ProcLoader = void* (*)(const char* name);
