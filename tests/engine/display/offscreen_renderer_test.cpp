@@ -420,8 +420,9 @@ TEST_F(OffscreenRenderer, NearDrawsHandedOverFirstStillHideWhatIsBehind) {
         };
         // Red boxes in the middle and above it: the nearest quarter of the draws, all of them
         // sent before the green spheres.
-        for (int i = 0; i < c.boxes; ++i)
-            add(MeshKind::box, {float(i) * 0.5f, float(i) * 1.2f, 2}, 1.0f, {1, 0, 0, 1});
+        add(MeshKind::box, {0, 0, 2}, 1.0f, {1, 0, 0, 1});
+        for (int i = 1; i < c.boxes; ++i)
+            add(MeshKind::box, {float(i - 2) * 0.6f, 0.9f, 2}, 0.4f, {1, 0, 0, 1});
         for (int i = 0; i < c.spheres; ++i)
             add(MeshKind::sphere, {float(i - c.spheres / 2) * 1.5f, 0, -10}, 3.0f, {0, 1, 0, 1});
         const Shot s = draw(f);
