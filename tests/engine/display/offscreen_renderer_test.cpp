@@ -424,7 +424,8 @@ TEST_F(OffscreenRenderer, NearDrawsHandedOverFirstStillHideWhatIsBehind) {
         for (int i = 1; i < c.boxes; ++i)
             add(MeshKind::box, {float(i - 2) * 0.6f, 0.9f, 2}, 0.4f, {1, 0, 0, 1});
         for (int i = 0; i < c.spheres; ++i)
-            add(MeshKind::sphere, {float(i - c.spheres / 2) * 1.5f, 0, -10}, 3.0f, {0, 1, 0, 1});
+            add(MeshKind::sphere, {(float(i) - 0.5f * float(c.spheres - 1)) * 1.5f, 0, -10}, 3.0f,
+                {0, 1, 0, 1});
         const Shot s = draw(f);
         EXPECT_EQ(renderer_->stats().scene_splits, c.splits) << c.what;
         EXPECT_EQ(renderer_->stats().draw_calls, 2) << c.what;
