@@ -36,6 +36,23 @@ namespace {
 constexpr const char* kDesktopHeader = "#version 330 core\n";
 constexpr const char* kEsHeader = "#version 300 es\n";
 
+// The sun and the haze, one piece of code for every program that lights meshes: the level's
+// own faces and the units must not drift apart in how they are lit.
+constexpr const char* kSunAndFog = R"(
+uniform vec4 u_light[2];  // to the light (w: ambient), light colour
+uniform vec4 u_fog[2];    // fog colour; x: where it starts, y: 1 / its depth (0: no fog)
+// Ambient plus the sun's share on a face whose unit normal is `n`.
+vec3 sun_light(vec3 n) {
+    float diffuse = max(dot(n, u_light[0].xyz), 0.0);
+    return vec3(u_light[0].w) + (1.0 - u_light[0].w) * diffuse * u_light[1].rgb;
+}
+// The fog's share of a vertex, held to 0..1 at each pixel, not at the vertices: a long wall
+// running into the haze then looks the same however its faces are cut.
+float fog_share(vec4 clip_position) {
+    return (clip_position.w - u_fog[1].x) * u_fog[1].y;
+}
+)";
+
 // Lit per vertex: the level is boxes, whose faces are flat, and llvmpipe pays for every
 // instruction of the fragment shader at every pixel. One uniform upload a draw (`u_draw`):
 // model-view-projection (0-3), the normal matrix (4-6; w: lit, uv scale), the colour (7).
@@ -48,22 +65,17 @@ layout(location = 2) in vec2 a_uv;
 layout(location = 3) in vec4 a_colour;
 layout(location = 4) in float a_lit;
 uniform vec4 u_draw[8];
-uniform vec4 u_light[2];  // to the light (w: ambient), light colour
-uniform vec4 u_fog[2];    // fog colour; x: where it starts, y: 1 / its depth (0: no fog)
 out vec2 v_uv;
 out vec4 v_colour;
 out float v_fog;          // the fog's share of the pixel before it is held to 0..1
 void main() {
     gl_Position = mat4(u_draw[0], u_draw[1], u_draw[2], u_draw[3]) * vec4(a_position, 1.0);
     vec3 n = normalize(mat3(u_draw[4].xyz, u_draw[5].xyz, u_draw[6].xyz) * a_normal);
-    float diffuse = max(dot(n, u_light[0].xyz), 0.0);
-    vec3 light = vec3(u_light[0].w) + (1.0 - u_light[0].w) * diffuse * u_light[1].rgb;
+    vec3 light = sun_light(n);
     vec4 c = u_draw[7] * a_colour;
     v_colour = vec4(c.rgb * mix(vec3(1.0), light, u_draw[4].w * a_lit), c.a);
     v_uv = a_uv * u_draw[5].w;
-    // Held to 0..1 at each pixel, not at the vertices: a long wall running into the haze
-    // then looks the same however its faces are cut.
-    v_fog = (gl_Position.w - u_fog[1].x) * u_fog[1].y;
+    v_fog = fog_share(gl_Position);
 }
 )";
 
@@ -149,20 +161,16 @@ layout(location = 2) in vec2 a_uv;
 layout(location = 3) in vec4 a_colour;
 layout(location = 5) in vec2 a_light_uv;
 uniform vec4 u_draw[4];
-uniform vec4 u_light[2];
-uniform vec4 u_fog[2];
 out vec2 v_uv;
 out vec2 v_light_uv;
 out vec4 v_colour;
 out float v_fog;
 void main() {
     gl_Position = mat4(u_draw[0], u_draw[1], u_draw[2], u_draw[3]) * vec4(a_position, 1.0);
-    float diffuse = max(dot(normalize(a_normal), u_light[0].xyz), 0.0);
-    vec3 light = vec3(u_light[0].w) + (1.0 - u_light[0].w) * diffuse * u_light[1].rgb;
-    v_colour = vec4(a_colour.rgb * light * (255.0 / 128.0), a_colour.a);
+    v_colour = vec4(a_colour.rgb * sun_light(normalize(a_normal)) * (255.0 / 128.0), a_colour.a);
     v_uv = a_uv;
     v_light_uv = a_light_uv;
-    v_fog = (gl_Position.w - u_fog[1].x) * u_fog[1].y;
+    v_fog = fog_share(gl_Position);
 }
 )";
 
@@ -564,10 +572,11 @@ struct GlRenderer::Impl {
         }
     }
 
-    GLuint compile(GLenum type, const char* body, std::string* error) {
-        const char* sources[2] = {gles ? kEsHeader : kDesktopHeader, body};
+    // `shared`: code the body calls on (kSunAndFog for the mesh vertex shaders).
+    GLuint compile(GLenum type, const char* body, std::string* error, const char* shared = "") {
+        const char* sources[3] = {gles ? kEsHeader : kDesktopHeader, shared, body};
         GLuint s = gl.CreateShader(type);
-        gl.ShaderSource(s, 2, sources, nullptr);
+        gl.ShaderSource(s, 3, sources, nullptr);
         gl.CompileShader(s);
         GLint ok = 0;
         gl.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -596,6 +605,13 @@ struct GlRenderer::Impl {
             return 0;
         }
         return p;
+    }
+
+    // Where a mesh program takes its uniforms; -1 for one it has not (instances bring u_draw).
+    void locate(MeshProgram& p) {
+        p.draw = gl.GetUniformLocation(p.id, "u_draw");
+        p.light = gl.GetUniformLocation(p.id, "u_light");
+        p.fog = gl.GetUniformLocation(p.id, "u_fog");
     }
 
     GLuint make_sampler(GLint wrap, GLint min_filter) {
@@ -863,7 +879,7 @@ struct GlRenderer::Impl {
 
         // Few and small shaders, as llvmpipe compiles them while the game starts; each compiles
         // once, and the programs that share it keep it once it is deleted here.
-        GLuint shaders[4] = {compile(GL_VERTEX_SHADER, kMeshVertex, error), 0, 0, 0};
+        GLuint shaders[4] = {compile(GL_VERTEX_SHADER, kMeshVertex, error, kSunAndFog), 0, 0, 0};
         if (shaders[0]) shaders[1] = compile(GL_VERTEX_SHADER, kScreenVertex, error);
         if (shaders[1]) shaders[2] = compile(GL_FRAGMENT_SHADER, kTexturedFragment, error);
         if (shaders[2]) shaders[3] = compile(GL_FRAGMENT_SHADER, kPlainFragment, error);
@@ -875,9 +891,7 @@ struct GlRenderer::Impl {
             if (mesh.id) screen.id = link(shaders[1], shaders[2 + kind], error);
             linked = mesh.id && screen.id;
             if (!linked) break;
-            mesh.draw = gl.GetUniformLocation(mesh.id, "u_draw");
-            mesh.light = gl.GetUniformLocation(mesh.id, "u_light");
-            mesh.fog = gl.GetUniformLocation(mesh.id, "u_fog");
+            locate(mesh);
             screen.screen_size = gl.GetUniformLocation(screen.id, "u_screen_size");
             if (kind == 0) {
                 gl.UseProgram(mesh.id);
@@ -948,7 +962,7 @@ struct GlRenderer::Impl {
             *error = "the mesh shader has no per-draw values to draw instances with";
             return false;
         }
-        const GLuint vertex = compile(GL_VERTEX_SHADER, body.c_str(), error);
+        const GLuint vertex = compile(GL_VERTEX_SHADER, body.c_str(), error, kSunAndFog);
         if (!vertex) return false;
         const GLuint fragments[2] = {textured_fragment, plain_fragment};
         bool linked = true;
@@ -957,8 +971,7 @@ struct GlRenderer::Impl {
             p.id = link(vertex, fragments[kind], error);
             linked = p.id != 0;
             if (!linked) break;
-            p.light = gl.GetUniformLocation(p.id, "u_light");
-            p.fog = gl.GetUniformLocation(p.id, "u_fog");
+            locate(p);
             if (kind == 0) {
                 gl.UseProgram(p.id);
                 gl.Uniform1i(gl.GetUniformLocation(p.id, "u_texture"), 0);
@@ -969,7 +982,7 @@ struct GlRenderer::Impl {
     }
 
     bool link_light_mapped(std::string* error) {
-        const GLuint vertex = compile(GL_VERTEX_SHADER, kLightMappedVertex, error);
+        const GLuint vertex = compile(GL_VERTEX_SHADER, kLightMappedVertex, error, kSunAndFog);
         const GLuint fragment =
             vertex ? compile(GL_FRAGMENT_SHADER, kLightMappedFragment, error) : 0;
         MeshProgram& p = light_mapped_program;
@@ -977,9 +990,7 @@ struct GlRenderer::Impl {
         for (GLuint shader : {vertex, fragment})
             if (shader) gl.DeleteShader(shader);
         if (!p.id) return false;
-        p.draw = gl.GetUniformLocation(p.id, "u_draw");
-        p.light = gl.GetUniformLocation(p.id, "u_light");
-        p.fog = gl.GetUniformLocation(p.id, "u_fog");
+        locate(p);
         gl.UseProgram(p.id);
         gl.Uniform1i(gl.GetUniformLocation(p.id, "u_texture"), 0);
         gl.Uniform1i(gl.GetUniformLocation(p.id, "u_light_map"), 1);
