@@ -312,8 +312,9 @@ struct CoverLevel {
 };
 
 // A body with one arm on its animator.
-struct OneArm {
-    OneArm() {
+class Animator : public testing::Test {
+protected:
+    Animator() {
         t.load("Range", [&](engine::Scene& scene) {
             GameObject& body = scene.create("Body");
             arm = &scene.create("Arm", &body);
@@ -328,11 +329,7 @@ struct OneArm {
 
 // An arm held up to aim stays put frame after frame, and a turn from elsewhere (a hit's jolt,
 // a script) is undone on the next frame rather than kept because the pose had not changed.
-TEST(Animator, AHeldPoseIsPutBackAfterSomethingElseTurnedTheLimb) {
-    OneArm o;
-    testing_support::TestWorld& t = o.t;
-    GameObject* arm = o.arm;
-    kit::Animator* anim = o.anim;
+TEST_F(Animator, AHeldPoseIsPutBackAfterSomethingElseTurnedTheLimb) {
     anim->set_int("AnimState", kit::kAnimShoot);
     bool settled = false;
     for (int frame = 0; frame < 600 && !settled; ++frame) {  // ten seconds at most
@@ -350,11 +347,7 @@ TEST(Animator, AHeldPoseIsPutBackAfterSomethingElseTurnedTheLimb) {
 
 // The limbs follow whichever parameter drives them, set by name or by its number, also after
 // the driving parameter is changed to another one.
-TEST(Animator, LimbsFollowTheDrivingParameterByNameOrNumber) {
-    OneArm o;
-    testing_support::TestWorld& t = o.t;
-    GameObject* arm = o.arm;
-    kit::Animator* anim = o.anim;
+TEST_F(Animator, LimbsFollowTheDrivingParameterByNameOrNumber) {
     auto arm_degrees_after_a_second = [&] {
         t.step(60);
         return glm::degrees(glm::angle(arm->transform.local_rotation()));
@@ -376,11 +369,7 @@ TEST(Animator, LimbsFollowTheDrivingParameterByNameOrNumber) {
 
 // A walk ended, the arm eases down and is at rest within a second, not creeping on for long
 // after: from then on nothing turns it.
-TEST(Animator, ALimbEasedToRestStopsTurning) {
-    OneArm o;
-    testing_support::TestWorld& t = o.t;
-    GameObject* arm = o.arm;
-    kit::Animator* anim = o.anim;
+TEST_F(Animator, ALimbEasedToRestStopsTurning) {
     anim->set_int("AnimState", kit::kAnimWalk);
     t.step(90);
     EXPECT_GT(glm::degrees(glm::angle(arm->transform.local_rotation())), 1.0f);
