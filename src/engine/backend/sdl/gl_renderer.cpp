@@ -79,29 +79,39 @@ void main() {
 }
 )";
 
-// Unit meshes of one kind, detail and texture go in one instanced call: the mesh vertex shader
-// with its per-draw values read from instance attributes at these locations instead of
-// `u_draw`, so an instance is lit and hazed exactly as a draw of its own would be.
-constexpr GLuint kFirstInstanceAttribute = 5;
 constexpr int kDrawValues = 8;  // vec4s a draw: mvp, normal matrix with lit and uv scale, colour
 
-// The instanced body: empty when the mesh shader no longer has the pieces it is made from.
-std::string instanced_mesh_vertex() {
-    std::string s = kMeshVertex;
-    constexpr std::string_view declaration = "uniform vec4 u_draw[8];";
-    constexpr std::string_view entry = "void main() {";
-    const std::size_t d = s.find(declaration), e = s.find(entry);
-    if (d == std::string::npos || e == std::string::npos || e < d) return {};
-    std::string inputs, copies;
-    for (int i = 0; i < kDrawValues; ++i) {
-        inputs += fmt::format("layout(location = {}) in vec4 a_draw{};\n",
-                              kFirstInstanceAttribute + GLuint(i), i);
-        copies += fmt::format("    u_draw[{0}] = a_draw{0};\n", i);
-    }
-    s.replace(e, entry.size(), "void draw_vertex() {");
-    s.replace(d, declaration.size(), inputs + "vec4 u_draw[8];");
-    return s + "void main() {\n" + copies + "    draw_vertex();\n}\n";
+// Unit meshes that are not level geometry (units, crates, props, effects) are placed on the CPU
+// each frame, one camera at a time, into one streamed buffer, so that a texture's worth of them
+// is one draw: llvmpipe pays for every call a state check and a vertex-pipeline set-up, and for
+// every instance of an instanced call the same. Each vertex arrives where the mesh shader would
+// have put it (clip position, normal turned by the normal matrix, uv scaled, colour and lit of
+// its draw), and is lit and hazed by the same code.
+constexpr const char* kStreamedVertex = R"(
+layout(location = 0) in vec4 a_clip;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_colour;
+layout(location = 4) in float a_lit;
+out vec2 v_uv;
+out vec4 v_colour;
+out float v_fog;
+void main() {
+    gl_Position = a_clip;
+    vec3 light = sun_light(normalize(a_normal));
+    v_colour = vec4(a_colour.rgb * mix(vec3(1.0), light, a_lit), a_colour.a);
+    v_uv = a_uv;
+    v_fog = fog_share(a_clip);
 }
+)";
+
+struct StreamedVertex {
+    glm::vec4 clip;
+    glm::vec3 normal;  // not yet unit length: the shader normalises, as the mesh shader does
+    glm::vec2 uv;      // scaled by the draw's uv_scale
+    glm::vec4 colour;
+    float lit;  // 0 or 1
+};
 
 // A draw's values as the mesh shader reads them (`u_draw`).
 void write_draw_values(const glm::mat4& mvp, const glm::mat3& normal_matrix, float lit,
@@ -281,11 +291,6 @@ struct TextEntry {
     bool visible() const { return slot.page >= 0 || texture != 0; }
 };
 
-struct GpuMesh {
-    GLuint vao = 0, vbo = 0, ebo = 0;
-    GLsizei index_count = 0;
-};
-
 // Level geometry of one texture and layer in one cell of the ground: drawn in one call, culled
 // and ordered by its box.
 struct StaticBatch {
@@ -307,19 +312,15 @@ struct DrawItem {
     int group = -1;      // a mesh's MeshGroup
 };
 
-// Unit meshes drawn in one instanced call: their values lie at `first` on in the instance
-// buffer, in the order they draw.
+// Unit meshes drawn in one call: their triangles lie at `first_index` on in the streamed
+// index buffer, in the order they draw.
 struct MeshGroup {
-    MeshKind mesh;
-    int detail;
     GLuint texture;
-    std::size_t first = 0;
-    int count = 0;
+    bool blended;
+    std::size_t first_index = 0;
+    std::size_t index_count = 0;
+    int meshes = 0;
     bool drawn = false;
-
-    bool holds(const MeshDraw& m, const DrawItem& item) const {
-        return mesh == m.mesh && detail == item.detail && texture == item.texture;
-    }
 };
 
 // The coarsest detail of a round mesh whose outline stays within half a pixel of the finest
@@ -478,17 +479,18 @@ struct GlRenderer::Impl {
         GLuint id = 0;
         GLint draw = -1, light = -1, fog = -1;
     } mesh_programs[2];
-    MeshProgram instanced_programs[2];  // the same, reading each draw's values per instance
-    MeshProgram light_mapped_program;   // level faces whose light comes from the light map
+    MeshProgram streamed_programs[2];  // the same for unit meshes placed on the CPU
+    MeshProgram light_mapped_program;  // level faces whose light comes from the light map
     struct ScreenProgram {
         GLuint id = 0;
         GLint screen_size = -1;
     } screen_programs[2];
 
-    GpuMesh meshes[4][kRoundDetails];  // boxes and planes have one detail: [0]
-    // Each camera's unit-mesh values, kDrawValues vec4s an instance, streamed in one upload.
-    GLuint instance_vbo = 0;
-    std::vector<glm::vec4> instance_values;
+    MeshData unit_meshes[4][kRoundDetails];  // boxes and planes are the same at every detail
+    // Each camera's unit meshes, placed on the CPU and streamed in one upload.
+    GLuint streamed_vao = 0, streamed_vbo = 0, streamed_ebo = 0;
+    std::vector<StreamedVertex> streamed_vertices;
+    std::vector<std::uint32_t> streamed_indices;
     std::vector<MeshGroup> mesh_groups;
     GLuint screen_vao = 0, screen_vbo = 0;
     GLuint white_texture = 0;
@@ -550,12 +552,9 @@ struct GlRenderer::Impl {
         if (white_texture) gl.DeleteTextures(1, &white_texture);
         for (GLuint s : {repeat_sampler, clamp_sampler, text_sampler})
             if (s) gl.DeleteSamplers(1, &s);
-        for (auto& details : meshes)
-            for (GpuMesh& m : details) {
-                if (m.vbo) gl.DeleteBuffers(1, &m.vbo);
-                if (m.ebo) gl.DeleteBuffers(1, &m.ebo);
-                if (m.vao) gl.DeleteVertexArrays(1, &m.vao);
-            }
+        for (GLuint b : {streamed_vbo, streamed_ebo})
+            if (b) gl.DeleteBuffers(1, &b);
+        if (streamed_vao) gl.DeleteVertexArrays(1, &streamed_vao);
         delete_particle_objects();
         if (static_vbo) gl.DeleteBuffers(1, &static_vbo);
         if (static_ebo) gl.DeleteBuffers(1, &static_ebo);
@@ -563,11 +562,10 @@ struct GlRenderer::Impl {
         if (light_map_texture) gl.DeleteTextures(1, &light_map_texture);
         if (light_mapped_program.id) gl.DeleteProgram(light_mapped_program.id);
         if (screen_vbo) gl.DeleteBuffers(1, &screen_vbo);
-        if (instance_vbo) gl.DeleteBuffers(1, &instance_vbo);
         if (screen_vao) gl.DeleteVertexArrays(1, &screen_vao);
         for (int i = 0; i < 2; ++i) {
             if (mesh_programs[i].id) gl.DeleteProgram(mesh_programs[i].id);
-            if (instanced_programs[i].id) gl.DeleteProgram(instanced_programs[i].id);
+            if (streamed_programs[i].id) gl.DeleteProgram(streamed_programs[i].id);
             if (screen_programs[i].id) gl.DeleteProgram(screen_programs[i].id);
         }
     }
@@ -607,7 +605,8 @@ struct GlRenderer::Impl {
         return p;
     }
 
-    // Where a mesh program takes its uniforms; -1 for one it has not (instances bring u_draw).
+    // Where a mesh program takes its uniforms; -1 for one it has not (streamed meshes bring
+    // their draw's values with each vertex).
     void locate(MeshProgram& p) {
         p.draw = gl.GetUniformLocation(p.id, "u_draw");
         p.light = gl.GetUniformLocation(p.id, "u_light");
@@ -624,32 +623,22 @@ struct GlRenderer::Impl {
         return s;
     }
 
-    void upload_mesh(MeshKind kind, int detail) {
-        const MeshData data = make_unit_mesh(kind, detail);
-        GpuMesh& m = meshes[int(kind)][detail];
-        gl.GenVertexArrays(1, &m.vao);
-        gl.BindVertexArray(m.vao);
-        gl.GenBuffers(1, &m.vbo);
-        gl.BindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(MeshVertex)),
-                      data.vertices.data(), GL_STATIC_DRAW);
-        gl.GenBuffers(1, &m.ebo);
-        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
-        gl.BufferData(GL_ELEMENT_ARRAY_BUFFER,
-                      GLsizeiptr(data.indices.size() * sizeof(std::uint16_t)), data.indices.data(),
-                      GL_STATIC_DRAW);
-        const auto stride = GLsizei(sizeof(MeshVertex));
-        attribute(0, 3, stride, offsetof(MeshVertex, position));
-        attribute(1, 3, stride, offsetof(MeshVertex, normal));
-        attribute(2, 2, stride, offsetof(MeshVertex, uv));
-        gl.BindBuffer(GL_ARRAY_BUFFER, instance_vbo);
-        for (int i = 0; i < kDrawValues; ++i) {
-            const GLuint index = kFirstInstanceAttribute + GLuint(i);
-            attribute(index, 4, GLsizei(kDrawValues * sizeof(glm::vec4)),
-                      std::size_t(i) * sizeof(glm::vec4));
-            gl.VertexAttribDivisor(index, 1);
-        }
-        m.index_count = GLsizei(data.indices.size());
+    void make_streamed_buffers() {
+        for (int k = 0; k < 4; ++k)
+            for (int detail = 0; detail < kRoundDetails; ++detail)
+                unit_meshes[k][detail] = make_unit_mesh(MeshKind(k), detail);
+        gl.GenVertexArrays(1, &streamed_vao);
+        gl.BindVertexArray(streamed_vao);
+        gl.GenBuffers(1, &streamed_vbo);
+        gl.BindBuffer(GL_ARRAY_BUFFER, streamed_vbo);
+        gl.GenBuffers(1, &streamed_ebo);
+        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamed_ebo);
+        const auto stride = GLsizei(sizeof(StreamedVertex));
+        attribute(0, 4, stride, offsetof(StreamedVertex, clip));
+        attribute(1, 3, stride, offsetof(StreamedVertex, normal));
+        attribute(2, 2, stride, offsetof(StreamedVertex, uv));
+        attribute(3, 4, stride, offsetof(StreamedVertex, colour));
+        attribute(4, 1, stride, offsetof(StreamedVertex, lit));
         gl.BindVertexArray(0);
     }
 
@@ -900,22 +889,14 @@ struct GlRenderer::Impl {
                 gl.Uniform1i(gl.GetUniformLocation(screen.id, "u_texture"), 0);
             }
         }
-        if (linked) linked = link_instanced(shaders[2], shaders[3], error);
+        if (linked) linked = link_streamed(shaders[2], shaders[3], error);
         if (linked) linked = link_light_mapped(error);
         for (GLuint shader : shaders)
             if (shader) gl.DeleteShader(shader);
         if (!linked) return false;
         gl.UseProgram(0);
 
-        gl.GenBuffers(1, &instance_vbo);  // the unit meshes' arrays read their instances from it
-        for (MeshKind k : {MeshKind::box, MeshKind::plane})
-            upload_mesh(k, 0);
-        for (MeshKind k : {MeshKind::capsule, MeshKind::sphere})
-            for (int detail = 0; detail < kRoundDetails; ++detail)
-                upload_mesh(k, detail);
-        // The unit meshes have no colour or lit attributes: they read these constants.
-        gl.VertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);
-        gl.VertexAttrib1f(4, 1.0f);
+        make_streamed_buffers();
         make_static_buffers();
         make_particle_objects();
 
@@ -955,19 +936,14 @@ struct GlRenderer::Impl {
         return true;
     }
 
-    // The mesh programs that draw instances, with the fragment shaders of the others.
-    bool link_instanced(GLuint textured_fragment, GLuint plain_fragment, std::string* error) {
-        const std::string body = instanced_mesh_vertex();
-        if (body.empty()) {
-            *error = "the mesh shader has no per-draw values to draw instances with";
-            return false;
-        }
-        const GLuint vertex = compile(GL_VERTEX_SHADER, body.c_str(), error, kSunAndFog);
+    // The mesh programs that draw streamed unit meshes, with the fragment shaders of the others.
+    bool link_streamed(GLuint textured_fragment, GLuint plain_fragment, std::string* error) {
+        const GLuint vertex = compile(GL_VERTEX_SHADER, kStreamedVertex, error, kSunAndFog);
         if (!vertex) return false;
         const GLuint fragments[2] = {textured_fragment, plain_fragment};
         bool linked = true;
         for (int kind = 0; kind < 2 && linked; ++kind) {
-            MeshProgram& p = instanced_programs[kind];
+            MeshProgram& p = streamed_programs[kind];
             p.id = link(vertex, fragments[kind], error);
             linked = p.id != 0;
             if (!linked) break;
@@ -999,8 +975,8 @@ struct GlRenderer::Impl {
 
     // Every program that draws meshes, for the uniforms they share.
     std::array<const MeshProgram*, 5> every_mesh_program() const {
-        return {&mesh_programs[0], &mesh_programs[1], &instanced_programs[0],
-                &instanced_programs[1], &light_mapped_program};
+        return {&mesh_programs[0], &mesh_programs[1], &streamed_programs[0], &streamed_programs[1],
+                &light_mapped_program};
     }
 
     // The scene's haze for both mesh programs; a fog that ends where it starts is none.
@@ -1417,7 +1393,7 @@ struct GlRenderer::Impl {
                       return a.depth > b.depth || (a.depth == b.depth && a.index < b.index);
                   });
 
-        group_meshes(frame, view_projection);
+        stream_meshes(frame, view_projection);
 
         GLuint bound_texture = 0;
         GLuint bound_vao = 0;
@@ -1461,21 +1437,11 @@ struct GlRenderer::Impl {
             MeshGroup& g = mesh_groups[std::size_t(item.group)];
             if (g.drawn) return;
             g.drawn = true;
-            const GpuMesh& mesh = meshes[int(g.mesh)][g.detail];
-            bind(g.texture, mesh.vao, instanced_programs);
-            // The group's instances from where they start in the buffer: GL ES 3.0 has no
-            // base instance.
-            gl.BindBuffer(GL_ARRAY_BUFFER, instance_vbo);
-            const auto stride = GLsizei(kDrawValues * sizeof(glm::vec4));
-            for (int v = 0; v < kDrawValues; ++v)
-                gl.VertexAttribPointer(
-                    kFirstInstanceAttribute + GLuint(v), 4, GL_FLOAT, GL_FALSE, stride,
-                    reinterpret_cast<const void*>((g.first * kDrawValues + std::size_t(v)) *
-                                                  sizeof(glm::vec4)));
-            gl.DrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_SHORT, nullptr,
-                                     g.count);
+            bind(g.texture, streamed_vao, streamed_programs);
+            gl.DrawElements(GL_TRIANGLES, GLsizei(g.index_count), GL_UNSIGNED_INT,
+                            reinterpret_cast<const void*>(g.first_index * sizeof(std::uint32_t)));
             ++stats.draw_calls;
-            stats.meshes_drawn += g.count;
+            stats.meshes_drawn += g.meshes;
         };
 
         gl.Disable(GL_BLEND);
@@ -1518,55 +1484,78 @@ struct GlRenderer::Impl {
         ++stats.draw_calls;
     }
 
-    // Puts the camera's unit meshes into groups drawn one call each, their values in the
-    // instance buffer. The opaque: every mesh of one kind, detail and texture in one group, drawn
-    // where its nearest comes in the front-to-back order (the depth test sorts out the rest).
-    // The see-through: only runs of such meshes next to each other in the back-to-front order,
-    // so each still blends over what lies behind it.
-    void group_meshes(const FrameDraw& frame, const glm::mat4& view_projection) {
+    // Puts the camera's unit meshes into groups drawn one call each, placed on the CPU into the
+    // streamed buffers. The opaque: every mesh of one texture in one group, drawn where its
+    // nearest comes in the front-to-back order, its triangles nearest mesh first (the depth test
+    // sorts out the rest). The see-through: only runs of such meshes next to each other in the
+    // back-to-front order, so each still blends over what lies behind it.
+    void stream_meshes(const FrameDraw& frame, const glm::mat4& view_projection) {
         mesh_groups.clear();
-        auto join = [&](DrawItem& item, std::size_t from) {
+        auto join = [&](DrawItem& item, bool blended, std::size_t from) {
             const MeshDraw& m = frame.meshes[std::size_t(item.index)];
             std::size_t g = from;
-            while (g < mesh_groups.size() && !mesh_groups[g].holds(m, item))
+            while (g < mesh_groups.size() && mesh_groups[g].texture != item.texture)
                 ++g;
-            if (g == mesh_groups.size()) mesh_groups.push_back({m.mesh, item.detail, item.texture});
+            if (g == mesh_groups.size()) mesh_groups.push_back({item.texture, blended});
             item.group = int(g);
-            ++mesh_groups[g].count;
+            mesh_groups[g].index_count += unit_meshes[int(m.mesh)][item.detail].indices.size();
+            ++mesh_groups[g].meshes;
         };
         for (DrawItem& item : opaque_items)
-            if (item.index >= 0) join(item, 0);
+            if (item.index >= 0) join(item, false, 0);
         const std::size_t first_blended = mesh_groups.size();
         for (DrawItem& item : blended_items) {
             // Only the run so far: a see-through mesh never draws before one behind it.
             const std::size_t run =
                 mesh_groups.size() > first_blended ? mesh_groups.size() - 1 : first_blended;
-            join(item, run);
+            join(item, true, run);
         }
-        std::size_t instances = 0;
+        std::size_t indices = 0;
         for (MeshGroup& g : mesh_groups) {
-            g.first = instances;
-            instances += std::size_t(g.count);
-            g.count = 0;  // counted again as they are written
+            g.first_index = indices;
+            indices += g.index_count;
+            g.index_count = 0;  // counted again as they are written
         }
-        if (instances == 0) return;
-        instance_values.resize(instances * kDrawValues);
+        if (indices == 0) return;
+        streamed_vertices.clear();
+        streamed_indices.resize(indices);
         auto write = [&](const DrawItem& item) {
             if (item.index < 0) return;
             const MeshDraw& m = frame.meshes[std::size_t(item.index)];
             MeshGroup& g = mesh_groups[std::size_t(item.group)];
-            write_draw_values(view_projection * m.model, glm::inverseTranspose(glm::mat3(m.model)),
-                              m.unlit ? 0.0f : 1.0f, m.uv_scale, m.colour,
-                              &instance_values[(g.first + std::size_t(g.count)) * kDrawValues]);
-            ++g.count;
+            place_unit_mesh(m, unit_meshes[int(m.mesh)][item.detail], view_projection * m.model,
+                            &streamed_indices[g.first_index + g.index_count]);
+            g.index_count += unit_meshes[int(m.mesh)][item.detail].indices.size();
         };
         for (const DrawItem& item : opaque_items)
             write(item);
         for (const DrawItem& item : blended_items)
             write(item);
-        gl.BindBuffer(GL_ARRAY_BUFFER, instance_vbo);
-        gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(instance_values.size() * sizeof(glm::vec4)),
-                      instance_values.data(), GL_STREAM_DRAW);
+        gl.BindVertexArray(0);  // the element buffer belongs to the array bound
+        gl.BindBuffer(GL_ARRAY_BUFFER, streamed_vbo);
+        gl.BufferData(GL_ARRAY_BUFFER,
+                      GLsizeiptr(streamed_vertices.size() * sizeof(StreamedVertex)),
+                      streamed_vertices.data(), GL_STREAM_DRAW);
+        gl.BindVertexArray(streamed_vao);
+        gl.BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                      GLsizeiptr(streamed_indices.size() * sizeof(std::uint32_t)),
+                      streamed_indices.data(), GL_STREAM_DRAW);
+        gl.BindVertexArray(0);
+    }
+
+    // A draw's unit mesh where the mesh shader would put it, its vertices onto the streamed
+    // ones and its triangles at `out`.
+    void place_unit_mesh(const MeshDraw& m, const MeshData& unit, const glm::mat4& mvp,
+                         std::uint32_t* out) {
+        const glm::mat3 normal_matrix = glm::inverseTranspose(glm::mat3(m.model));
+        const float lit = m.unlit ? 0.0f : 1.0f;
+        const auto base = std::uint32_t(streamed_vertices.size());
+        for (const MeshVertex& v : unit.vertices)
+            streamed_vertices.push_back({mvp * glm::vec4(v.position, 1.0f),
+                                         normal_matrix * v.normal, v.uv * m.uv_scale,
+                                         glm::vec4(m.colour), lit});
+        for (std::uint16_t i : unit.indices)
+            *out++ = base + i;
     }
 
     // A round view: the ellipse inscribed in the viewport (w x h pixels, already the viewport
