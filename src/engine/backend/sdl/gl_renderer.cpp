@@ -113,6 +113,61 @@ struct StreamedVertex {
     float lit;  // 0 or 1
 };
 
+// A unit mesh's vertices as the mesh shader turns them: by columns, each product after the
+// first added in one rounding where the processor can (as llvmpipe then does), so that a
+// streamed mesh lands on the very pixels, in the very colours, of a draw of its own.
+template <typename MulAdd>
+inline void place_vertices(const std::vector<MeshVertex>& unit, const glm::mat4& mvp,
+                           const glm::mat3& normal_matrix, const StreamedVertex& shared,
+                           StreamedVertex* out, MulAdd mul_add) {
+    for (const MeshVertex& v : unit) {
+        StreamedVertex& o = *out++;
+        o = shared;
+        for (int k = 0; k < 4; ++k)
+            o.clip[k] = mul_add(mvp[2][k], v.position.z,
+                                mul_add(mvp[1][k], v.position.y, mvp[0][k] * v.position.x)) +
+                        mvp[3][k];
+        for (int k = 0; k < 3; ++k)
+            o.normal[k] =
+                mul_add(normal_matrix[2][k], v.normal.z,
+                        mul_add(normal_matrix[1][k], v.normal.y, normal_matrix[0][k] * v.normal.x));
+        o.uv = v.uv * shared.uv.x;
+    }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("fma"))) void place_vertices_fused(const std::vector<MeshVertex>& unit,
+                                                         const glm::mat4& mvp,
+                                                         const glm::mat3& normal_matrix,
+                                                         const StreamedVertex& shared,
+                                                         StreamedVertex* out) {
+    place_vertices(unit, mvp, normal_matrix, shared, out,
+                   [](float a, float b, float c) { return __builtin_fmaf(a, b, c); });
+}
+
+void place_vertices_separate(const std::vector<MeshVertex>& unit, const glm::mat4& mvp,
+                             const glm::mat3& normal_matrix, const StreamedVertex& shared,
+                             StreamedVertex* out) {
+    place_vertices(unit, mvp, normal_matrix, shared, out,
+                   [](float a, float b, float c) { return a * b + c; });
+}
+
+// `shared`: the draw's colour and lit, and its uv scale in uv.x.
+void place_unit_vertices(const std::vector<MeshVertex>& unit, const glm::mat4& mvp,
+                         const glm::mat3& normal_matrix, const StreamedVertex& shared,
+                         StreamedVertex* out) {
+    static const bool fused = __builtin_cpu_supports("fma");
+    (fused ? place_vertices_fused : place_vertices_separate)(unit, mvp, normal_matrix, shared, out);
+}
+#else
+void place_unit_vertices(const std::vector<MeshVertex>& unit, const glm::mat4& mvp,
+                         const glm::mat3& normal_matrix, const StreamedVertex& shared,
+                         StreamedVertex* out) {
+    place_vertices(unit, mvp, normal_matrix, shared, out,
+                   [](float a, float b, float c) { return std::fma(a, b, c); });
+}
+#endif
+
 // A draw's values as the mesh shader reads them (`u_draw`).
 void write_draw_values(const glm::mat4& mvp, const glm::mat3& normal_matrix, float lit,
                        float uv_scale, Colour colour, glm::vec4* out) {
@@ -1547,13 +1602,12 @@ struct GlRenderer::Impl {
     // ones and its triangles at `out`.
     void place_unit_mesh(const MeshDraw& m, const MeshData& unit, const glm::mat4& mvp,
                          std::uint32_t* out) {
-        const glm::mat3 normal_matrix = glm::inverseTranspose(glm::mat3(m.model));
-        const float lit = m.unlit ? 0.0f : 1.0f;
+        const StreamedVertex shared{glm::vec4(0.0f), glm::vec3(0.0f), glm::vec2(m.uv_scale),
+                                    glm::vec4(m.colour), m.unlit ? 0.0f : 1.0f};
         const auto base = std::uint32_t(streamed_vertices.size());
-        for (const MeshVertex& v : unit.vertices)
-            streamed_vertices.push_back({mvp * glm::vec4(v.position, 1.0f),
-                                         normal_matrix * v.normal, v.uv * m.uv_scale,
-                                         glm::vec4(m.colour), lit});
+        streamed_vertices.resize(base + unit.vertices.size());
+        place_unit_vertices(unit.vertices, mvp, glm::inverseTranspose(glm::mat3(m.model)), shared,
+                            &streamed_vertices[base]);
         for (std::uint16_t i : unit.indices)
             *out++ = base + i;
     }
