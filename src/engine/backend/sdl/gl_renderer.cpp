@@ -533,6 +533,10 @@ struct GlRenderer::Impl {
     struct MeshProgram {
         GLuint id = 0;
         GLint draw = -1, light = -1, fog = -1;
+        // The sun ([0]) and the haze ([1]) as last sent: the same for every camera of a frame
+        // and for most frames, so a camera sends them only when they change.
+        glm::vec4 shared[2][2]{};
+        bool shared_known[2] = {false, false};
     } mesh_programs[2];
     MeshProgram streamed_programs[2];  // the same for unit meshes placed on the CPU
     MeshProgram light_mapped_program;  // level faces whose light comes from the light map
@@ -1029,7 +1033,7 @@ struct GlRenderer::Impl {
     }
 
     // Every program that draws meshes, for the uniforms they share.
-    std::array<const MeshProgram*, 5> every_mesh_program() const {
+    std::array<MeshProgram*, 5> every_mesh_program() {
         return {&mesh_programs[0], &mesh_programs[1], &streamed_programs[0], &streamed_programs[1],
                 &light_mapped_program};
     }
@@ -1040,9 +1044,19 @@ struct GlRenderer::Impl {
         const glm::vec4 values[2] = {
             glm::vec4(fog.colour.r, fog.colour.g, fog.colour.b, 0.0f),
             glm::vec4(fog.start, depth > 0.0f ? 1.0f / depth : 0.0f, 0.0f, 0.0f)};
-        for (const MeshProgram* p : every_mesh_program()) {
+        share(1, values);
+    }
+
+    // The sun (0) or the haze (1) to every mesh program that does not hold these values yet.
+    void share(int which, const glm::vec4 (&values)[2]) {
+        for (MeshProgram* p : every_mesh_program()) {
+            glm::vec4(&held)[2] = p->shared[which];
+            if (p->shared_known[which] && held[0] == values[0] && held[1] == values[1]) continue;
             gl.UseProgram(p->id);
-            gl.Uniform4fv(p->fog, 2, glm::value_ptr(values[0]));
+            gl.Uniform4fv(which == 0 ? p->light : p->fog, 2, glm::value_ptr(values[0]));
+            held[0] = values[0];
+            held[1] = values[1];
+            p->shared_known[which] = true;
         }
     }
 
@@ -1385,10 +1399,7 @@ struct GlRenderer::Impl {
         const glm::vec4 light[2] = {
             glm::vec4(to_light, std::clamp(frame.light.ambient, 0.0f, 1.0f)),
             glm::vec4(frame.light.colour.r, frame.light.colour.g, frame.light.colour.b, 0.0f)};
-        for (const MeshProgram* p : every_mesh_program()) {
-            gl.UseProgram(p->id);
-            gl.Uniform4fv(p->light, 2, glm::value_ptr(light[0]));
-        }
+        share(0, light);
         upload_fog(frame.fog);
         const MeshProgram* program = nullptr;  // the first draw picks its own
         gl.ActiveTexture(GL_TEXTURE0);
