@@ -343,7 +343,7 @@ glm::ivec2 pixel_of(const CameraDraw& c, glm::vec3 world) {
     return {int((ndc.x * 0.5f + 0.5f) * kW), int((0.5f - ndc.y * 0.5f) * kH)};
 }
 
-TEST_F(OffscreenRenderer, UnitMeshesOfAKindDrawInOneCallEachInTheirOwnPlaceAndColour) {
+TEST_F(OffscreenRenderer, UnitMeshesOfATextureDrawInOneCallInTheirOwnPlaceAndColour) {
     FrameDraw f;
     f.screen_size = {kW, kH};
     f.cameras.push_back(camera({0, 0, 5}));
@@ -361,15 +361,15 @@ TEST_F(OffscreenRenderer, UnitMeshesOfAKindDrawInOneCallEachInTheirOwnPlaceAndCo
         f.meshes.push_back(m);
     }
     const Shot s = draw(f);
-    EXPECT_EQ(renderer_->stats().draw_calls, 2);  // the boxes, the spheres
+    EXPECT_EQ(renderer_->stats().draw_calls, 1);  // boxes and spheres together
     EXPECT_EQ(renderer_->stats().meshes_drawn, 6);
     for (int i = 0; i < 6; ++i) {
         const glm::ivec2 p = pixel_of(f.cameras[0], {float(i) - 2.5f, 0, 0});
         EXPECT_TRUE(near_colour(s.at(p.x, p.y), colours[i], 1)) << "mesh " << i;
     }
 
-    // See-through meshes keep their back-to-front order: the two boxes, with a sphere between
-    // them, are not drawn together.
+    // See-through meshes keep their back-to-front order within their call: the far box, the
+    // sphere, the near box.
     f.meshes.clear();
     auto pane = [&](MeshKind kind, float z, glm::vec3 size, Colour colour) {
         MeshDraw m;
@@ -383,7 +383,7 @@ TEST_F(OffscreenRenderer, UnitMeshesOfAKindDrawInOneCallEachInTheirOwnPlaceAndCo
     pane(MeshKind::box, -2.0f, glm::vec3(3), {0, 0, 1, 0.5f});
     pane(MeshKind::sphere, 0.0f, glm::vec3(1), {0, 1, 0, 0.5f});
     const Shot blended = draw(f);
-    EXPECT_EQ(renderer_->stats().draw_calls, 3);
+    EXPECT_EQ(renderer_->stats().draw_calls, 1);
     glm::vec3 want = glm::vec3(bytes(kClear));
     for (const glm::vec3 over : {glm::vec3(0, 0, 255), glm::vec3(0, 255, 0), glm::vec3(255, 0, 0)})
         want = 0.5f * want + 0.5f * over;
@@ -419,7 +419,7 @@ TEST_F(OffscreenRenderer, NearDrawsHandedOverFirstStillHideWhatIsBehind) {
             f.meshes.push_back(m);
         };
         // Red boxes in the middle and above it: the nearest quarter of the draws, all of them
-        // sent before the green spheres.
+        // sent before the green spheres (first in their call).
         add(MeshKind::box, {0, 0, 2}, 1.0f, {1, 0, 0, 1});
         for (int i = 1; i < c.boxes; ++i)
             add(MeshKind::box, {float(i - 2) * 0.6f, 0.9f, 2}, 0.4f, {1, 0, 0, 1});
@@ -428,7 +428,7 @@ TEST_F(OffscreenRenderer, NearDrawsHandedOverFirstStillHideWhatIsBehind) {
                 {0, 1, 0, 1});
         const Shot s = draw(f);
         EXPECT_EQ(renderer_->stats().scene_splits, c.splits) << c.what;
-        EXPECT_EQ(renderer_->stats().draw_calls, 2) << c.what;
+        EXPECT_EQ(renderer_->stats().draw_calls, 1) << c.what;
         const CameraDraw& cam = f.cameras[0];
         auto at = [&](glm::vec3 world) {
             const glm::ivec2 p = pixel_of(cam, world);
@@ -529,9 +529,8 @@ TEST_F(OffscreenRenderer, MergedLevelGeometryDrawsTheSamePixels) {
     // nothing a player sees.
     renderer_->set_bake_light(false);
     const Shot single = draw(little_level(checks, false));
-    const int single_calls = renderer_->stats().draw_calls;
+    EXPECT_EQ(renderer_->stats().meshes_drawn, 6);
     const Shot merged = draw(little_level(checks, true));
-    EXPECT_LT(renderer_->stats().draw_calls, single_calls);
     EXPECT_GT(renderer_->stats().static_batches, 0);
     EXPECT_EQ(renderer_->stats().meshes_drawn, 0);
     // Positions moved into the world on the CPU round a little differently from the GPU:
@@ -553,6 +552,50 @@ TEST_F(OffscreenRenderer, MergedLevelGeometryDrawsTheSamePixels) {
     const Shot gone = draw(without);
     EXPECT_LE(difference(gone, after).more_than_a_shade, kW * kH / 1000);
     EXPECT_GT(difference(merged, after).more_than_a_shade, 100);
+}
+
+// Unit meshes share their calls and still draw the pixels of one draw each: the same scene drawn
+// with every mesh plain, and with every mesh in a white texture of its own (a call each), as a
+// box moves across it and see-through panes blend over the rest.
+TEST_F(OffscreenRenderer, MeshesSharingACallDrawThePixelsOfOneDrawEach) {
+    std::vector<engine::TextureId> whites;
+    for (int i = 0; i < 7; ++i)
+        whites.push_back(
+            textures_.put("white " + std::to_string(i), 2, 2, std::vector<std::uint8_t>(16, 255)));
+    const Colour moving_colour{0.9f, 0.1f, 0.6f, 1.0f};
+    auto scene = [&](float moving_x, bool own_calls) {
+        FrameDraw f;
+        f.screen_size = {kW, kH};
+        f.cameras.push_back(camera({1, 2, 6}));
+        auto add = [&](MeshKind kind, glm::vec3 at, glm::vec3 size, Colour colour) {
+            MeshDraw m;
+            m.mesh = kind;
+            m.colour = colour;
+            m.model = glm::scale(glm::translate(glm::mat4(1.0f), at), size);
+            if (own_calls) m.texture = whites[f.meshes.size()];
+            f.meshes.push_back(m);
+        };
+        add(MeshKind::box, {0, -1, 0}, {8, 0.2f, 8}, {0.5f, 0.5f, 0.45f, 1});
+        add(MeshKind::box, {-1.5f, 0, 0}, glm::vec3(1), {0.8f, 0.3f, 0.2f, 1});
+        add(MeshKind::sphere, {0, 0, -1}, glm::vec3(1.4f), {0.3f, 0.8f, 0.3f, 1});
+        add(MeshKind::capsule, {1.5f, 0, 0}, glm::vec3(0.8f), {0.3f, 0.4f, 0.9f, 1});
+        add(MeshKind::box, {moving_x, 0.6f, 1}, glm::vec3(0.5f), moving_colour);
+        f.meshes.back().unlit = true;
+        add(MeshKind::box, {-1.5f, 0, 2}, {1.5f, 1.5f, 0.1f}, {0.2f, 0.4f, 0.9f, 0.5f});
+        add(MeshKind::sphere, {-1.2f, 0.2f, 2.6f}, glm::vec3(0.6f), {1, 1, 0, 0.5f});
+        return f;
+    };
+    for (const float x : {-0.5f, 0.8f}) {
+        const FrameDraw shared_frame = scene(x, false);
+        const Shot shared = draw(shared_frame);
+        EXPECT_EQ(renderer_->stats().draw_calls, 2) << x;  // the opaque, the see-through
+        EXPECT_EQ(renderer_->stats().meshes_drawn, 7) << x;
+        const Shot each = draw(scene(x, true));
+        EXPECT_EQ(renderer_->stats().draw_calls, 7) << x;
+        EXPECT_EQ(difference(shared, each).any, 0) << x;
+        const glm::ivec2 p = pixel_of(shared_frame.cameras[0], {x, 0.6f, 1});
+        EXPECT_TRUE(near_colour(shared.at(p.x, p.y), bytes(moving_colour), 1)) << x;
+    }
 }
 
 TEST_F(OffscreenRenderer, BakedLightShadesTheFloorByTheBoxesAndLeavesOpenGroundAsItIs) {
