@@ -558,8 +558,10 @@ TEST_F(OffscreenRenderer, MergedLevelGeometryDrawsTheSamePixels) {
 // with every mesh plain, and with every mesh in a white texture of its own (a call each), as a
 // box moves across it and see-through panes blend over the rest.
 TEST_F(OffscreenRenderer, MeshesSharingACallDrawThePixelsOfOneDrawEach) {
+    constexpr int kMeshes = 7;
     std::vector<engine::TextureId> whites;
-    for (int i = 0; i < 7; ++i)
+    whites.reserve(kMeshes);
+    for (int i = 0; i < kMeshes; ++i)
         whites.push_back(
             textures_.put("white " + std::to_string(i), 2, 2, std::vector<std::uint8_t>(16, 255)));
     const Colour moving_colour{0.9f, 0.1f, 0.6f, 1.0f};
@@ -589,9 +591,9 @@ TEST_F(OffscreenRenderer, MeshesSharingACallDrawThePixelsOfOneDrawEach) {
         const FrameDraw shared_frame = scene(x, false);
         const Shot shared = draw(shared_frame);
         EXPECT_EQ(renderer_->stats().draw_calls, 2) << x;  // the opaque, the see-through
-        EXPECT_EQ(renderer_->stats().meshes_drawn, 7) << x;
+        EXPECT_EQ(renderer_->stats().meshes_drawn, kMeshes) << x;
         const Shot each = draw(scene(x, true));
-        EXPECT_EQ(renderer_->stats().draw_calls, 7) << x;
+        EXPECT_EQ(renderer_->stats().draw_calls, kMeshes) << x;
         EXPECT_EQ(difference(shared, each).any, 0) << x;
         const glm::ivec2 p = pixel_of(shared_frame.cameras[0], {x, 0.6f, 1});
         EXPECT_TRUE(near_colour(shared.at(p.x, p.y), bytes(moving_colour), 1)) << x;
