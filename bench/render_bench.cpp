@@ -93,6 +93,7 @@ void BM_RenderedFight(benchmark::State& state, const char* location) {
     state.counters["static_triangles"] = stats.static_triangles;
     state.counters["batches_culled"] = stats.batches_culled;
     state.counters["scene_splits"] = stats.scene_splits;
+    state.counters["cameras_drawn_first"] = stats.cameras_drawn_first;
     state.counters["static_rebuilds"] = double(stats.static_rebuilds - rebuilds);
 }
 BENCHMARK_CAPTURE(BM_RenderedFight, Industrial, "My_Scene_Industrial")

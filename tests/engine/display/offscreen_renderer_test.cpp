@@ -2,6 +2,8 @@
 // player would see, read back pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/backend/sdl/offscreen.h"
@@ -486,6 +488,126 @@ PixelDifference difference(const Shot& a, const Shot& b) {
         d.more_than_a_shade += most > 8;
     }
     return d;
+}
+
+// The world with a gun in hand drawn over it by a second camera that keeps the colour: a wall and
+// a bright box where the gun's opaque block covers them, a see-through pane of the gun's reaching
+// past the block over the world, and a particle of the gun's.
+FrameDraw world_and_gun() {
+    FrameDraw f;
+    f.screen_size = {kW, kH};
+    CameraDraw world = camera({0, 0, 3});
+    world.culling_mask = 1;
+    CameraDraw gun = world;
+    gun.projection = glm::perspective(glm::radians(60.0f), float(kW) / kH, 0.01f, 5.0f);
+    gun.clear_colour_buffer = false;
+    gun.culling_mask = 2;
+    gun.depth = 1;
+    f.cameras = {gun, world};
+    auto box = [&](glm::vec3 at, glm::vec3 size, Colour colour, std::uint32_t layer) {
+        MeshDraw m;
+        m.model = glm::scale(glm::translate(glm::mat4(1.0f), at), size);
+        m.colour = colour;
+        m.layer_bit = layer;
+        f.meshes.push_back(m);
+    };
+    box({0, 0, -1}, {20, 20, 1}, {0.5f, 0.4f, 0.3f, 1}, 1);  // the wall, 3.5 m off
+    box({0.3f, -0.2f, 2}, {0.4f, 0.4f, 0.4f}, {1, 1, 1, 1}, 1);
+    box({0.3f, -0.2f, 2.4f}, {0.3f, 0.3f, 0.3f}, {0.1f, 0.1f, 0.6f, 1}, 2);  // the gun, 0.6 m off
+    // Behind the block, 2 m off (deeper than the wall's depth in the world's own range).
+    box({0.5f, -0.2f, 1}, {1.2f, 0.3f, 0.05f}, {0, 1, 0, 0.5f}, 2);
+    engine::ParticleDraw spark;
+    spark.position = {-0.2f, 0.2f, 2};
+    spark.size = 0.2f;
+    spark.colour = {1, 0.8f, 0.3f, 1};
+    spark.layer_bit = 2;
+    f.particles.push_back(spark);
+    return f;
+}
+
+TEST_F(OffscreenRenderer, ACameraDrawnBeforeTheOneUnderItLeavesThePictureAsItWas) {
+    // Each frame is drawn as it is, then with an empty camera between the two (so each draws
+    // after the other as listed): the pictures must match to the byte.
+    struct Case {
+        const char* name;
+        std::function<void(FrameDraw&)> change;
+        int drawn_first;
+    };
+    const std::vector<Case> cases = {
+        {"a gun over the world", [](FrameDraw&) {}, 1},
+        {"in a corner of the world's view",
+         [](FrameDraw& f) {
+             f.cameras[0].viewport = {0.5f, 0.5f, 0.5f, 0.5f};
+         },
+         1},
+        {"the world in part of the window, black beside it",
+         [](FrameDraw& f) {
+             f.cameras[1].viewport = {0, 0, 0.75f, 1};
+             f.cameras[0].viewport = {0.25f, 0, 0.5f, 1};
+         },
+         1},
+        {"reaching out of the world's view",
+         [](FrameDraw& f) {
+             f.cameras[1].viewport = {0, 0, 0.75f, 1};
+         },
+         0},
+        {"over a world that does not clear its colour",
+         [](FrameDraw& f) { f.cameras[1].clear_colour_buffer = false; }, 1},
+        {"with a colour clear of its own",
+         [](FrameDraw& f) { f.cameras[0].clear_colour_buffer = true; }, 0},
+        {"round", [](FrameDraw& f) { f.cameras[0].shape = engine::ViewShape::round; }, 0},
+        {"over a round world", [](FrameDraw& f) { f.cameras[1].shape = engine::ViewShape::round; },
+         0},
+        {"with a round view over both",
+         [](FrameDraw& f) {
+             CameraDraw radar = f.cameras[1];
+             radar.depth = 5;
+             radar.viewport = {0, 0, 0.25f, 0.5f};
+             radar.shape = engine::ViewShape::round;
+             radar.clear_colour = {0, 0.3f, 0.1f, 0.75f};
+             radar.culling_mask = 1;
+             f.cameras.push_back(radar);
+         },
+         1},
+        {"with nothing of its own to see through",
+         [](FrameDraw& f) {
+             f.meshes.pop_back();
+             f.particles.clear();
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameDraw f = world_and_gun();
+        c.change(f);
+        const Shot first = draw(f);
+        EXPECT_EQ(renderer_->stats().cameras_drawn_first, c.drawn_first);
+        FrameDraw apart = f;
+        CameraDraw between = f.cameras[1];
+        between.viewport = {0, 0, 0, 0};
+        apart.cameras[0].depth = 2;
+        between.depth = 1;
+        apart.cameras.push_back(between);
+        const Shot listed = draw(apart);
+        EXPECT_EQ(renderer_->stats().cameras_drawn_first, 0);
+        const PixelDifference d = difference(first, listed);
+        EXPECT_EQ(d.any, 0);
+        EXPECT_EQ(first.rgba, listed.rgba);
+    }
+
+    // What shows in the plain case: the gun's block over the bright box, the pane over the wall
+    // beside the block, the wall, the spark.
+    const Shot s = draw(world_and_gun());
+    ASSERT_EQ(renderer_->stats().cameras_drawn_first, 1);
+    const glm::ivec2 gun = pixel_of(world_and_gun().cameras[1], {0.3f, -0.2f, 2.4f});
+    const glm::ivec4 block = s.at(gun.x, gun.y);
+    EXPECT_LT(block.r, 60);
+    EXPECT_GT(block.b, block.r + 40);
+    const glm::ivec2 pane = pixel_of(world_and_gun().cameras[1], {0.9f, -0.2f, 1.05f});
+    const glm::ivec4 over_wall = s.at(pane.x, pane.y);
+    EXPECT_GT(over_wall.g, over_wall.r);
+    const glm::ivec2 wall = pixel_of(world_and_gun().cameras[1], {-1.0f, -1.0f, -0.5f});
+    EXPECT_GT(over_wall.g, s.at(wall.x, wall.y).g + 40);
 }
 
 // A little level of boxes, a textured floor and a plane, with the camera inside it; all but the

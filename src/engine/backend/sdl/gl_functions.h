@@ -19,6 +19,7 @@ namespace engine::gl {
     X(PFNGLBUFFERDATAPROC, BufferData)                           \
     X(PFNGLCLEARPROC, Clear)                                     \
     X(PFNGLCLEARCOLORPROC, ClearColor)                           \
+    X(PFNGLCOLORMASKPROC, ColorMask)                             \
     X(PFNGLCOMPILESHADERPROC, CompileShader)                     \
     X(PFNGLCREATEPROGRAMPROC, CreateProgram)                     \
     X(PFNGLCREATESHADERPROC, CreateShader)                       \

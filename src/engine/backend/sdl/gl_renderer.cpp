@@ -184,6 +184,7 @@ layout(location = 0) in vec2 a_position;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_colour;
 uniform vec2 u_screen_size;
+uniform float u_depth;  // 0 but where a quad resets the depth to the far plane (1)
 out vec2 v_uv;
 out vec4 v_colour;
 out float v_fog;
@@ -192,7 +193,7 @@ void main() {
     // Window pixels, top-left origin, to clip space.
     vec2 ndc = vec2(a_position.x / u_screen_size.x * 2.0 - 1.0,
                     1.0 - a_position.y / u_screen_size.y * 2.0);
-    gl_Position = vec4(ndc, 0.0, 1.0);
+    gl_Position = vec4(ndc, u_depth, 1.0);
     v_uv = a_uv;
     v_colour = a_colour;
 }
@@ -355,6 +356,19 @@ struct StaticBatch {
     GLsizei index_count = 0;
     glm::vec3 low{0.0f}, high{0.0f};
     bool light_mapped = false;  // drawn by the light-map program
+};
+
+// What one call of draw_camera does: all of a camera, or a share of it when a camera over it is
+// drawn first (see draw_front_first).
+struct CameraPasses {
+    bool clear = true;
+    bool opaque = true;
+    bool see_through = true;    // the see-through meshes and the particles
+    bool mark = false;          // its opaque pixels marked in the stencil
+    bool outside_mark = false;  // nothing drawn where they are marked
+    // Before its see-through: the depth where it left no mark back to cleared, as if nothing
+    // had been drawn there since its own clear.
+    bool restore_depth = false;
 };
 
 // What the camera loop sorts: a mesh of the list (index >= 0) or a batch (-1 - index), with
@@ -543,6 +557,7 @@ struct GlRenderer::Impl {
     struct ScreenProgram {
         GLuint id = 0;
         GLint screen_size = -1;
+        GLint depth = -1;
     } screen_programs[2];
 
     MeshData unit_meshes[4][kRoundDetails];  // boxes and planes are the same at every detail
@@ -792,6 +807,14 @@ struct GlRenderer::Impl {
 
     // The particles this camera shows, blended over what it drew, tested against its depth
     // without writing it. Call with the camera's viewport and depth test in place.
+    static bool shows_particle(const CameraDraw& cam, const ParticleDraw& p) {
+        return (p.layer_bit & cam.culling_mask) && p.colour.a > 0.0f;
+    }
+    static bool any_particle(const CameraDraw& cam, const FrameDraw& frame) {
+        return std::any_of(frame.particles.begin(), frame.particles.end(),
+                           [&](const ParticleDraw& p) { return shows_particle(cam, p); });
+    }
+
     void draw_particles(const CameraDraw& cam, const FrameDraw& frame,
                         const glm::mat4& view_projection) {
         particle_vertices.clear();
@@ -802,7 +825,7 @@ struct GlRenderer::Impl {
         const glm::vec2 corners[4] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
         const glm::vec2 uvs[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
         for (const ParticleDraw& p : frame.particles) {
-            if (!(p.layer_bit & cam.culling_mask) || p.colour.a <= 0.0f) continue;
+            if (!shows_particle(cam, p)) continue;
             for (int i : {0, 1, 2, 0, 2, 3})
                 particle_vertices.push_back(
                     {p.position + (right * corners[i].x + up * corners[i].y) * p.size, facing,
@@ -941,6 +964,7 @@ struct GlRenderer::Impl {
             if (!linked) break;
             locate(mesh);
             screen.screen_size = gl.GetUniformLocation(screen.id, "u_screen_size");
+            screen.depth = gl.GetUniformLocation(screen.id, "u_depth");
             if (kind == 0) {
                 gl.UseProgram(mesh.id);
                 gl.Uniform1i(gl.GetUniformLocation(mesh.id, "u_texture"), 0);
@@ -1358,35 +1382,84 @@ struct GlRenderer::Impl {
         return opaque_draws >= kMinDrawsToSplit ? opaque_draws / 4 : 0;
     }
 
+    // A camera's viewport in window pixels, rows from the top.
+    struct ViewPixels {
+        int x0 = 0, x1 = 0, top = 0, bottom = 0;
+        bool empty() const { return x1 <= x0 || bottom <= top; }
+        bool inside(const ViewPixels& o) const {
+            return x0 >= o.x0 && x1 <= o.x1 && top >= o.top && bottom <= o.bottom;
+        }
+    };
+    static ViewPixels view_pixels(const CameraDraw& cam, glm::ivec2 size) {
+        auto at = [](float f, int n) { return std::clamp(int(std::lround(f * float(n))), 0, n); };
+        return {at(cam.viewport.x, size.x), at(cam.viewport.x + cam.viewport.w, size.x),
+                at(cam.viewport.y, size.y), at(cam.viewport.y + cam.viewport.h, size.y)};
+    }
+
+    // A camera that keeps the colour beneath it and lies inside the one just under it (the gun
+    // in hand over the world) covers that one's pixels with its opaque ones; drawn first and
+    // marked in the stencil, it keeps the world from shading the pixels it would cover anyway.
+    static bool drawn_first_over(const CameraDraw& under, const CameraDraw& over, glm::ivec2 size) {
+        if (under.shape != ViewShape::rect || over.shape != ViewShape::rect ||
+            over.clear_colour_buffer)
+            return false;
+        const ViewPixels a = view_pixels(under, size), b = view_pixels(over, size);
+        return !a.empty() && !b.empty() && b.inside(a);
+    }
+
+    // `under`'s clear (which covers `over`'s viewport: its own depth clear) and `over`'s opaque
+    // meshes; then all of `under` where `over` left no mark; then `over`'s see-through, each over
+    // the depth it would have had.
+    void draw_front_first(const CameraDraw& under, const CameraDraw& over, const FrameDraw& frame,
+                          const Textures& all, glm::ivec2 size, bool first_camera) {
+        draw_camera(under, frame, all, size, first_camera, {.opaque = false, .see_through = false});
+        draw_camera(over, frame, all, size, false,
+                    {.clear = false, .see_through = false, .mark = true});
+        draw_camera(under, frame, all, size, first_camera, {.clear = false, .outside_mark = true});
+        draw_camera(over, frame, all, size, false,
+                    {.clear = false, .opaque = false, .restore_depth = true});
+    }
+
+    // A camera's clear, inside the viewport and scissor already set (w x h pixels).
+    void clear_view(const CameraDraw& cam, int w, int h) {
+        if (cam.shape == ViewShape::round) {
+            begin_round_view(cam, w, h);
+            return;
+        }
+        // The stencil goes with the depth: depth and stencil share their pixels, and clearing
+        // both is a plain fill where depth alone must keep the stencil bits. A square view
+        // reads the stencil only for the marks of a camera drawn over it first.
+        gl.StencilMask(0xff);
+        GLbitfield buffers = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+        if (cam.clear_colour_buffer) {
+            gl.ClearColor(cam.clear_colour.r, cam.clear_colour.g, cam.clear_colour.b,
+                          cam.clear_colour.a);
+            buffers |= GL_COLOR_BUFFER_BIT;
+        }
+        gl.Clear(buffers);
+    }
+
     void draw_camera(const CameraDraw& cam, const FrameDraw& frame, const Textures& all,
-                     glm::ivec2 size, bool first_camera) {
-        const int x0 = std::clamp(int(std::lround(cam.viewport.x * size.x)), 0, size.x);
-        const int x1 =
-            std::clamp(int(std::lround((cam.viewport.x + cam.viewport.w) * size.x)), 0, size.x);
-        const int top = std::clamp(int(std::lround(cam.viewport.y * size.y)), 0, size.y);
-        const int bottom =
-            std::clamp(int(std::lround((cam.viewport.y + cam.viewport.h) * size.y)), 0, size.y);
-        if (x1 <= x0 || bottom <= top) return;
+                     glm::ivec2 size, bool first_camera, CameraPasses passes = {}) {
+        const ViewPixels px = view_pixels(cam, size);
+        if (px.empty()) return;
+        const int x0 = px.x0, x1 = px.x1, top = px.top, bottom = px.bottom;
         // GL counts rows from the bottom.
         const int gl_y = size.y - bottom;
         gl.Enable(GL_SCISSOR_TEST);  // a clear ignores the viewport; the scissor keeps it inside
         gl.Scissor(x0, gl_y, x1 - x0, bottom - top);
         gl.Viewport(x0, gl_y, x1 - x0, bottom - top);
         gl.DepthMask(GL_TRUE);
-        if (cam.shape == ViewShape::round) {
-            begin_round_view(cam, x1 - x0, bottom - top);
-        } else {
-            // The stencil goes with the depth: depth and stencil share their pixels, and
-            // clearing both is a plain fill where depth alone must keep the stencil bits.
-            // A square view never reads the stencil.
+        if (passes.clear) clear_view(cam, x1 - x0, bottom - top);
+        if (!passes.opaque && !passes.see_through) {
+            gl.Disable(GL_SCISSOR_TEST);
+            return;
+        }
+        if (passes.mark || passes.outside_mark) {
+            gl.Enable(GL_STENCIL_TEST);
             gl.StencilMask(0xff);
-            GLbitfield buffers = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
-            if (cam.clear_colour_buffer) {
-                gl.ClearColor(cam.clear_colour.r, cam.clear_colour.g, cam.clear_colour.b,
-                              cam.clear_colour.a);
-                buffers |= GL_COLOR_BUFFER_BIT;
-            }
-            gl.Clear(buffers);
+            gl.StencilFunc(passes.mark ? GL_ALWAYS : GL_NOTEQUAL, 1, 0xff);
+            gl.StencilOp(GL_KEEP, GL_KEEP, passes.mark ? GL_REPLACE : GL_KEEP);
         }
 
         gl.Enable(GL_DEPTH_TEST);
@@ -1419,6 +1492,7 @@ struct GlRenderer::Impl {
             const MeshDraw& m = frame.meshes[i];
             if (!shows(cam, m) || merged(m)) continue;
             if (int(m.mesh) >= 4) continue;
+            if (!(m.colour.a >= 1.0f ? passes.opaque : passes.see_through)) continue;
             const glm::vec3 centre(m.model[3]);
             const float scale =
                 std::max({glm::length(glm::vec3(m.model[0])), glm::length(glm::vec3(m.model[1])),
@@ -1438,7 +1512,7 @@ struct GlRenderer::Impl {
             else
                 blended_items.push_back({depth, int(i), detail, texture});
         }
-        for (std::size_t i = 0; i < static_batches.size(); ++i) {
+        for (std::size_t i = 0; i < static_batches.size() && passes.opaque; ++i) {
             const StaticBatch& b = static_batches[i];
             if (!(b.layer_bit & cam.culling_mask)) continue;
             if (frustum.box_outside(b.low, b.high)) {
@@ -1459,6 +1533,13 @@ struct GlRenderer::Impl {
                       return a.depth > b.depth || (a.depth == b.depth && a.index < b.index);
                   });
 
+        if (passes.restore_depth) {
+            if (blended_items.empty() && !any_particle(cam, frame)) {
+                gl.Disable(GL_SCISSOR_TEST);
+                return;
+            }
+            clear_depth_outside_marks(x1 - x0, bottom - top);
+        }
         stream_meshes(frame, view_projection);
 
         GLuint bound_texture = 0;
@@ -1621,6 +1702,33 @@ struct GlRenderer::Impl {
                             &streamed_vertices[base]);
         for (std::uint16_t i : unit.indices)
             *out++ = base + i;
+    }
+
+    // The depth of the viewport (w x h pixels, already the viewport and scissor) back to the
+    // cleared far value wherever the stencil holds no mark; the colour stays.
+    void clear_depth_outside_marks(int w, int h) {
+        gl.Enable(GL_STENCIL_TEST);
+        gl.StencilFunc(GL_NOTEQUAL, 1, 0xff);
+        gl.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        gl.DepthFunc(GL_ALWAYS);
+        gl.DepthMask(GL_TRUE);
+        gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        gl.Disable(GL_CULL_FACE);
+        const ScreenProgram& plain = screen_programs[1];
+        gl.UseProgram(plain.id);
+        gl.Uniform2f(plain.screen_size, float(w), float(h));
+        gl.Uniform1f(plain.depth, 1.0f);
+        const glm::vec2 p[4] = {{0, 0}, {float(w), 0}, {float(w), float(h)}, {0, float(h)}};
+        for (int i : {0, 1, 2, 0, 2, 3})
+            batch.push_back({p[i], {0, 0}, Colour(0.0f)});
+        gl.BindVertexArray(screen_vao);
+        draw_plain_triangles();
+        gl.BindVertexArray(0);
+        gl.Uniform1f(plain.depth, 0.0f);
+        gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl.DepthFunc(GL_LESS);
+        gl.Enable(GL_CULL_FACE);
+        gl.Disable(GL_STENCIL_TEST);
     }
 
     // A round view: the ellipse inscribed in the viewport (w x h pixels, already the viewport
@@ -1872,6 +1980,7 @@ void GlRenderer::draw(const FrameDraw& frame, const Textures& textures) {
     r.stats.batches_culled = 0;
     r.stats.particles_drawn = 0;
     r.stats.scene_splits = 0;
+    r.stats.cameras_drawn_first = 0;
     auto& gl = r.gl;
 
     r.update_static(frame);
@@ -1893,8 +2002,17 @@ void GlRenderer::draw(const FrameDraw& frame, const Textures& textures) {
         gl.ClearColor(0, 0, 0, 1);
         gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    for (const CameraDraw* c : r.camera_order)
-        r.draw_camera(*c, frame, textures, size, c == r.camera_order.front());
+    const std::size_t cameras = r.camera_order.size();
+    for (std::size_t i = 0; i < cameras; ++i) {
+        const CameraDraw& c = *r.camera_order[i];
+        if (i + 1 < cameras && Impl::drawn_first_over(c, *r.camera_order[i + 1], size)) {
+            r.draw_front_first(c, *r.camera_order[i + 1], frame, textures, size, i == 0);
+            ++r.stats.cameras_drawn_first;
+            ++i;
+            continue;
+        }
+        r.draw_camera(c, frame, textures, size, i == 0);
+    }
     r.draw_screen(frame, textures, size);
     gl.UseProgram(0);
     r.evict_texts();

@@ -45,9 +45,10 @@ public:
 
         int particles_drawn = 0;  // in the last frame, each camera counting its own
 
-        int screen_draw_calls = 0;  // of draw_calls, the screen list's (HUD, menus)
-        int text_atlas_pages = 0;   // pages of text opened so far
-        int scene_splits = 0;       // in the last frame: work handed to the GPU before its end
+        int screen_draw_calls = 0;    // of draw_calls, the screen list's (HUD, menus)
+        int text_atlas_pages = 0;     // pages of text opened so far
+        int scene_splits = 0;         // in the last frame: work handed to the GPU before its end
+        int cameras_drawn_first = 0;  // in the last frame: over the camera under them, first
     };
 
     using ProcLoader = void* (*)(const char* name);
