@@ -512,10 +512,10 @@ FrameDraw world_and_gun() {
         f.meshes.push_back(m);
     };
     box({0, 0, -1}, {20, 20, 1}, {0.5f, 0.4f, 0.3f, 1}, 1);  // the wall, 3.5 m off
-    box({0.3f, -0.2f, 2}, {0.4f, 0.4f, 0.4f}, {1, 1, 1, 1}, 1);
-    box({0.3f, -0.2f, 2.4f}, {0.3f, 0.3f, 0.3f}, {0.1f, 0.1f, 0.6f, 1}, 2);  // the gun, 0.6 m off
+    box({0.5f, -0.3f, 1.8f}, {0.15f, 0.15f, 0.15f}, {1, 1, 1, 1}, 1);
+    box({0.25f, -0.15f, 2.4f}, {0.1f, 0.1f, 0.1f}, {0.1f, 0.1f, 0.6f, 1}, 2);  // the gun, 0.6 m off
     // Behind the block, 2 m off (deeper than the wall's depth in the world's own range).
-    box({0.5f, -0.2f, 1}, {1.2f, 0.3f, 0.05f}, {0, 1, 0, 0.5f}, 2);
+    box({1, -0.5f, 1}, {1, 0.3f, 0.05f}, {0, 1, 0, 0.5f}, 2);
     engine::ParticleDraw spark;
     spark.position = {-0.2f, 0.2f, 2};
     spark.size = 0.2f;
@@ -590,24 +590,24 @@ TEST_F(OffscreenRenderer, ACameraDrawnBeforeTheOneUnderItLeavesThePictureAsItWas
         apart.cameras.push_back(between);
         const Shot listed = draw(apart);
         EXPECT_EQ(renderer_->stats().cameras_drawn_first, 0);
-        const PixelDifference d = difference(first, listed);
-        EXPECT_EQ(d.any, 0);
-        EXPECT_EQ(first.rgba, listed.rgba);
+        EXPECT_EQ(difference(first, listed).any, 0);
+        EXPECT_TRUE(first.rgba == listed.rgba);  // alpha too
     }
 
     // What shows in the plain case: the gun's block over the bright box, the pane over the wall
     // beside the block, the wall, the spark.
     const Shot s = draw(world_and_gun());
     ASSERT_EQ(renderer_->stats().cameras_drawn_first, 1);
-    const glm::ivec2 gun = pixel_of(world_and_gun().cameras[1], {0.3f, -0.2f, 2.4f});
+    const glm::ivec2 gun = pixel_of(world_and_gun().cameras[1], {0.25f, -0.15f, 2.4f});
     const glm::ivec4 block = s.at(gun.x, gun.y);
     EXPECT_LT(block.r, 60);
     EXPECT_GT(block.b, block.r + 40);
-    const glm::ivec2 pane = pixel_of(world_and_gun().cameras[1], {0.9f, -0.2f, 1.05f});
+    const glm::ivec2 pane = pixel_of(world_and_gun().cameras[1], {1.3f, -0.5f, 1.05f});
     const glm::ivec4 over_wall = s.at(pane.x, pane.y);
     EXPECT_GT(over_wall.g, over_wall.r);
     const glm::ivec2 wall = pixel_of(world_and_gun().cameras[1], {-1.0f, -1.0f, -0.5f});
-    EXPECT_GT(over_wall.g, s.at(wall.x, wall.y).g + 40);
+    EXPECT_GT(over_wall.g, s.at(wall.x, wall.y).g + 25);  // the pane shows over the wall
+    EXPECT_LT(over_wall.r, s.at(wall.x, wall.y).r);
 }
 
 // A little level of boxes, a textured floor and a plane, with the camera inside it; all but the

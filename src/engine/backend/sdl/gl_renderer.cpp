@@ -1608,7 +1608,7 @@ struct GlRenderer::Impl {
             for (const DrawItem& item : blended_items)
                 draw_item(item);
         }
-        draw_particles(cam, frame, view_projection);
+        if (passes.see_through) draw_particles(cam, frame, view_projection);
         gl.DepthMask(GL_TRUE);
         gl.Disable(GL_BLEND);
         gl.BindVertexArray(0);
