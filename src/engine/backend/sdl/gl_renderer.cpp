@@ -186,10 +186,8 @@ layout(location = 2) in vec4 a_colour;
 uniform vec2 u_screen_size;
 uniform float u_depth;  // 0 but where a quad resets the depth to the far plane (1)
 out vec2 v_uv;
-out vec4 v_colour;
-out float v_fog;
+flat out vec4 v_colour;  // one colour a quad: nothing for llvmpipe to interpolate at each pixel
 void main() {
-    v_fog = 0.0;  // no haze on the screen's own layer
     // Window pixels, top-left origin, to clip space.
     vec2 ndc = vec2(a_position.x / u_screen_size.x * 2.0 - 1.0,
                     1.0 - a_position.y / u_screen_size.y * 2.0);
@@ -199,8 +197,8 @@ void main() {
 }
 )";
 
-// Meshes and the screen list share these: colour times texture, and colour alone for what
-// has no texture (most of a fight: enemies, buttons, panels), which spares llvmpipe a texture
+// Meshes draw with these: colour times texture, and colour alone for what has no texture
+// (most of a fight's enemies and props), which spares llvmpipe a texture
 // fetch at each of their pixels. The fog comes as its share alone, one value for llvmpipe to
 // interpolate at each pixel where its colour would be three.
 constexpr const char* kTexturedFragment = R"(
@@ -214,6 +212,27 @@ out vec4 o_colour;
 void main() {
     vec4 c = v_colour * texture(u_texture, v_uv);
     o_colour = vec4(mix(c.rgb, u_fog[0].rgb, clamp(v_fog, 0.0, 1.0)), c.a);
+}
+)";
+
+// The screen's own layer: colour (times texture), no haze.
+constexpr const char* kScreenTexturedFragment = R"(
+precision mediump float;
+in vec2 v_uv;
+flat in vec4 v_colour;
+uniform sampler2D u_texture;
+out vec4 o_colour;
+void main() {
+    o_colour = v_colour * texture(u_texture, v_uv);
+}
+)";
+
+constexpr const char* kScreenPlainFragment = R"(
+precision mediump float;
+flat in vec4 v_colour;
+out vec4 o_colour;
+void main() {
+    o_colour = v_colour;
 }
 )";
 
@@ -950,16 +969,18 @@ struct GlRenderer::Impl {
 
         // Few and small shaders, as llvmpipe compiles them while the game starts; each compiles
         // once, and the programs that share it keep it once it is deleted here.
-        GLuint shaders[4] = {compile(GL_VERTEX_SHADER, kMeshVertex, error, kSunAndFog), 0, 0, 0};
+        GLuint shaders[6] = {compile(GL_VERTEX_SHADER, kMeshVertex, error, kSunAndFog)};
         if (shaders[0]) shaders[1] = compile(GL_VERTEX_SHADER, kScreenVertex, error);
         if (shaders[1]) shaders[2] = compile(GL_FRAGMENT_SHADER, kTexturedFragment, error);
         if (shaders[2]) shaders[3] = compile(GL_FRAGMENT_SHADER, kPlainFragment, error);
-        bool linked = shaders[3] != 0;
+        if (shaders[3]) shaders[4] = compile(GL_FRAGMENT_SHADER, kScreenTexturedFragment, error);
+        if (shaders[4]) shaders[5] = compile(GL_FRAGMENT_SHADER, kScreenPlainFragment, error);
+        bool linked = shaders[5] != 0;
         for (int kind = 0; kind < 2 && linked; ++kind) {
             MeshProgram& mesh = mesh_programs[kind];
             ScreenProgram& screen = screen_programs[kind];
             mesh.id = link(shaders[0], shaders[2 + kind], error);
-            if (mesh.id) screen.id = link(shaders[1], shaders[2 + kind], error);
+            if (mesh.id) screen.id = link(shaders[1], shaders[4 + kind], error);
             linked = mesh.id && screen.id;
             if (!linked) break;
             locate(mesh);
