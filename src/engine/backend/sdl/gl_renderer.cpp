@@ -824,8 +824,6 @@ struct GlRenderer::Impl {
         if (particle_vao) gl.DeleteVertexArrays(1, &particle_vao);
     }
 
-    // The particles this camera shows, blended over what it drew, tested against its depth
-    // without writing it. Call with the camera's viewport and depth test in place.
     static bool shows_particle(const CameraDraw& cam, const ParticleDraw& p) {
         return (p.layer_bit & cam.culling_mask) && p.colour.a > 0.0f;
     }
@@ -834,6 +832,8 @@ struct GlRenderer::Impl {
                            [&](const ParticleDraw& p) { return shows_particle(cam, p); });
     }
 
+    // The particles this camera shows, blended over what it drew, tested against its depth
+    // without writing it. Call with the camera's viewport and depth test in place.
     void draw_particles(const CameraDraw& cam, const FrameDraw& frame,
                         const glm::mat4& view_projection) {
         particle_vertices.clear();
