@@ -532,6 +532,7 @@ TEST_F(OffscreenRenderer, ACameraDrawnBeforeTheOneUnderItLeavesThePictureAsItWas
         const char* name;
         std::function<void(FrameDraw&)> change;
         int drawn_first;
+        glm::ivec2 black{-1, -1};  // a pixel no camera covers
     };
     const std::vector<Case> cases = {
         {"a gun over the world", [](FrameDraw&) {}, 1},
@@ -545,7 +546,8 @@ TEST_F(OffscreenRenderer, ACameraDrawnBeforeTheOneUnderItLeavesThePictureAsItWas
              f.cameras[1].viewport = {0, 0, 0.75f, 1};
              f.cameras[0].viewport = {0.25f, 0, 0.5f, 1};
          },
-         1},
+         1,
+         {kW - 3, kH / 2}},
         {"reaching out of the world's view",
          [](FrameDraw& f) {
              f.cameras[1].viewport = {0, 0, 0.75f, 1};
@@ -582,6 +584,9 @@ TEST_F(OffscreenRenderer, ACameraDrawnBeforeTheOneUnderItLeavesThePictureAsItWas
         c.change(f);
         const Shot first = draw(f);
         EXPECT_EQ(renderer_->stats().cameras_drawn_first, c.drawn_first);
+        if (c.black.x >= 0) {
+            EXPECT_EQ(first.at(c.black.x, c.black.y), glm::ivec4(0, 0, 0, 255));
+        }
         FrameDraw apart = f;
         CameraDraw between = f.cameras[1];
         between.viewport = {0, 0, 0, 0};
