@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 
 #include <glm/gtc/matrix_inverse.hpp>
@@ -1580,26 +1581,47 @@ struct GlRenderer::Impl {
                 bound_vao = vao;
             }
         };
+        // Level batches all take the camera's own values: each program is sent them once a
+        // camera, and llvmpipe does not take in new constants at every batch.
+        bool static_values_sent[std::extent_v<decltype(mesh_programs)>] = {};
+        bool light_map_bound = false;
         auto draw_item = [&](const DrawItem& item) {
             if (item.index < 0) {
                 const StaticBatch& b = static_batches[std::size_t(-1 - item.index)];
                 if (b.light_mapped) {
                     const GLuint texture = texture_for(b.texture, all);
-                    draw_light_mapped(b, texture, view_projection);
-                    program = &light_mapped_program;
-                    bound_texture = texture;
-                    bound_vao = static_vao;
+                    if (program != &light_mapped_program) {
+                        program = &light_mapped_program;
+                        gl.UseProgram(program->id);
+                    }
+                    if (!light_map_bound) {
+                        gl.ActiveTexture(GL_TEXTURE1);
+                        gl.BindTexture(GL_TEXTURE_2D, light_map_texture);
+                        gl.ActiveTexture(GL_TEXTURE0);
+                        gl.Uniform4fv(program->draw, 4, glm::value_ptr(view_projection));
+                        light_map_bound = true;
+                    }
+                    if (texture != bound_texture) {
+                        gl.BindTexture(GL_TEXTURE_2D, texture);
+                        bound_texture = texture;
+                    }
+                    if (bound_vao != static_vao) {
+                        gl.BindVertexArray(static_vao);
+                        bound_vao = static_vao;
+                    }
+                    draw_batch(b);
                     return;
                 }
                 bind(texture_for(b.texture, all), static_vao, mesh_programs);
-                glm::vec4 values[kDrawValues];
-                write_draw_values(view_projection, glm::mat3(1.0f), 1.0f, 1.0f, Colour(1.0f),
-                                  values);
-                gl.Uniform4fv(program->draw, kDrawValues, glm::value_ptr(values[0]));
-                gl.DrawElements(
-                    GL_TRIANGLES, b.index_count, GL_UNSIGNED_INT,
-                    reinterpret_cast<const void*>(b.first_index * sizeof(std::uint32_t)));
-                ++stats.draw_calls;
+                const auto p = std::size_t(program - mesh_programs);
+                if (!static_values_sent[p]) {
+                    glm::vec4 values[kDrawValues];
+                    write_draw_values(view_projection, glm::mat3(1.0f), 1.0f, 1.0f, Colour(1.0f),
+                                      values);
+                    gl.Uniform4fv(program->draw, kDrawValues, glm::value_ptr(values[0]));
+                    static_values_sent[p] = true;
+                }
+                draw_batch(b);
                 return;
             }
             MeshGroup& g = mesh_groups[std::size_t(item.group)];
@@ -1637,16 +1659,8 @@ struct GlRenderer::Impl {
         gl.Disable(GL_STENCIL_TEST);
     }
 
-    // A light-mapped batch of level geometry with `texture`; leaves its program, the static
-    // array and `texture` bound.
-    void draw_light_mapped(const StaticBatch& b, GLuint texture, const glm::mat4& view_projection) {
-        gl.UseProgram(light_mapped_program.id);
-        gl.ActiveTexture(GL_TEXTURE1);
-        gl.BindTexture(GL_TEXTURE_2D, light_map_texture);
-        gl.ActiveTexture(GL_TEXTURE0);
-        gl.BindTexture(GL_TEXTURE_2D, texture);
-        gl.BindVertexArray(static_vao);
-        gl.Uniform4fv(light_mapped_program.draw, 4, glm::value_ptr(view_projection));
+    // A batch of level geometry, its program, array and texture bound.
+    void draw_batch(const StaticBatch& b) {
         gl.DrawElements(GL_TRIANGLES, b.index_count, GL_UNSIGNED_INT,
                         reinterpret_cast<const void*>(b.first_index * sizeof(std::uint32_t)));
         ++stats.draw_calls;
