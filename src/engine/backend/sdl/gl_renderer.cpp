@@ -1566,13 +1566,13 @@ struct GlRenderer::Impl {
 
         GLuint bound_texture = 0;
         GLuint bound_vao = 0;
-        auto bind = [&](GLuint tex, GLuint vao, const MeshProgram(&programs)[2]) {
-            const MeshProgram* wanted = &programs[tex == white_texture ? 1 : 0];
+        // `tex` 0: the program reads no texture, whatever is bound may stay.
+        auto use = [&](const MeshProgram* wanted, GLuint tex, GLuint vao) {
             if (wanted != program) {
                 program = wanted;
                 gl.UseProgram(program->id);
             }
-            if (tex != bound_texture && tex != white_texture) {
+            if (tex && tex != bound_texture) {
                 gl.BindTexture(GL_TEXTURE_2D, tex);
                 bound_texture = tex;
             }
@@ -1580,6 +1580,11 @@ struct GlRenderer::Impl {
                 gl.BindVertexArray(vao);
                 bound_vao = vao;
             }
+        };
+        // The plain program of the pair for what has no texture.
+        auto bind = [&](GLuint tex, GLuint vao, const MeshProgram(&programs)[2]) {
+            const bool plain = tex == white_texture;
+            use(&programs[plain ? 1 : 0], plain ? 0 : tex, vao);
         };
         // Level batches all take the camera's own values: each program is sent them once a
         // camera, and llvmpipe does not take in new constants at every batch.
@@ -1589,25 +1594,13 @@ struct GlRenderer::Impl {
             if (item.index < 0) {
                 const StaticBatch& b = static_batches[std::size_t(-1 - item.index)];
                 if (b.light_mapped) {
-                    const GLuint texture = texture_for(b.texture, all);
-                    if (program != &light_mapped_program) {
-                        program = &light_mapped_program;
-                        gl.UseProgram(program->id);
-                    }
+                    use(&light_mapped_program, texture_for(b.texture, all), static_vao);
                     if (!light_map_bound) {
                         gl.ActiveTexture(GL_TEXTURE1);
                         gl.BindTexture(GL_TEXTURE_2D, light_map_texture);
                         gl.ActiveTexture(GL_TEXTURE0);
                         gl.Uniform4fv(program->draw, 4, glm::value_ptr(view_projection));
                         light_map_bound = true;
-                    }
-                    if (texture != bound_texture) {
-                        gl.BindTexture(GL_TEXTURE_2D, texture);
-                        bound_texture = texture;
-                    }
-                    if (bound_vao != static_vao) {
-                        gl.BindVertexArray(static_vao);
-                        bound_vao = static_vao;
                     }
                     draw_batch(b);
                     return;
